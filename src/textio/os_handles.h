@@ -1,0 +1,46 @@
+// The one seam between the text streams and the operating system. Everything
+// above it deals in handles, kinds and identities; only the source file that
+// implements it for a platform calls the system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using OsHandle = std::intptr_t;  // wide enough for a descriptor or a system handle
+
+enum class StreamKind { DiskFile, Pipe, Device };
+
+enum class StandardStream { Input, Output, Error };
+
+// What makes two names the same file. Only regular files are compared: writing
+// to a device or a pipe cannot destroy the input.
+struct FileIdentity {
+    bool regular = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+
+bool same_regular_file(const FileIdentity& a, const FileIdentity& b);
+
+// A standard handle that the process was started without is opened on the
+// null device, so that it reads as empty, swallows output, and no file that
+// is opened later takes its place.
+void os_prepare_standard_handles();
+OsHandle os_standard_handle(StandardStream which);
+
+// Opens an existing file for reading; a directory is refused.
+bool os_open_for_reading(const char* name, OsHandle* handle);
+// Opens or creates a file for writing without cutting it, so that it can be
+// compared with the input before anything is lost.
+bool os_open_for_writing(const char* name, OsHandle* handle);
+bool os_truncate(OsHandle handle);
+bool os_close(OsHandle handle);
+
+StreamKind os_kind_of(OsHandle handle);
+FileIdentity os_identity_of(OsHandle handle);
+
+// One read from the system: the count of bytes read, 0 at end of input,
+// -1 when the read failed.
+std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size);
+// Writes all of the bytes, or reports failure.
+bool os_write(OsHandle handle, const unsigned char* bytes, std::size_t size);

@@ -1,0 +1,104 @@
+// The seam on POSIX systems: file descriptors.
+#include "textio/os_handles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int descriptor(OsHandle handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+bool same_regular_file(const FileIdentity& a, const FileIdentity& b) {
+    return a.regular && b.regular && a.volume == b.volume && a.index == b.index;
+}
+
+void os_prepare_standard_handles() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // open() takes the lowest free descriptor, which is this one.
+            if (open("/dev/null", O_RDWR) == -1) return;
+        }
+    }
+}
+
+OsHandle os_standard_handle(StandardStream which) {
+    switch (which) {
+    case StandardStream::Input: return STDIN_FILENO;
+    case StandardStream::Output: return STDOUT_FILENO;
+    case StandardStream::Error: return STDERR_FILENO;
+    }
+    return STDERR_FILENO;
+}
+
+bool os_open_for_reading(const char* name, OsHandle* handle) {
+    int fd;
+    do {
+        fd = open(name, O_RDONLY | O_CLOEXEC);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1) return false;
+    struct stat st;
+    if (fstat(fd, &st) == -1 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    *handle = fd;
+    return true;
+}
+
+bool os_open_for_writing(const char* name, OsHandle* handle) {
+    int fd;
+    do {
+        fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1) return false;
+    *handle = fd;
+    return true;
+}
+
+bool os_truncate(OsHandle handle) { return ftruncate(descriptor(handle), 0) == 0; }
+
+bool os_close(OsHandle handle) {
+    // After EINTR the descriptor is already released on Linux: do not retry.
+    return close(descriptor(handle)) == 0 || errno == EINTR;
+}
+
+StreamKind os_kind_of(OsHandle handle) {
+    struct stat st;
+    if (fstat(descriptor(handle), &st) == -1) return StreamKind::Device;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return StreamKind::Pipe;
+    if (S_ISCHR(st.st_mode)) return StreamKind::Device;
+    return StreamKind::DiskFile;
+}
+
+FileIdentity os_identity_of(OsHandle handle) {
+    FileIdentity id;
+    struct stat st;
+    if (fstat(descriptor(handle), &st) == -1) return id;
+    id.regular = S_ISREG(st.st_mode);
+    id.volume = static_cast<std::uint64_t>(st.st_dev);
+    id.index = static_cast<std::uint64_t>(st.st_ino);
+    return id;
+}
+
+std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size) {
+    ssize_t n;
+    do {
+        n = read(descriptor(handle), buffer, size);
+    } while (n == -1 && errno == EINTR);
+    return n;
+}
+
+bool os_write(OsHandle handle, const unsigned char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(descriptor(handle), bytes, size);
+        if (n == -1 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}

@@ -1,0 +1,112 @@
+#include "textio/text_input.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kLF = 0x0A;
+constexpr unsigned char kCtrlZ = 0x1A;
+
+void reset(TextInput& in, OsHandle handle) {
+    if (!in.buffer) in.buffer.reset(new unsigned char[kReadBlockSize + 1]);
+    in.handle = handle;
+    in.kind = os_kind_of(handle);
+    in.identity = os_identity_of(handle);
+    in.is_open = true;
+    in.next = in.end = 0;
+    in.holding_cr = false;
+    in.no_more_reads = false;
+    in.read_failed = false;
+}
+
+// Drops every CR that an LF follows, in place; returns the new length.
+std::size_t collapse_cr_lf(unsigned char* text, std::size_t size) {
+    unsigned char* const end = text + size;
+    auto* src = static_cast<unsigned char*>(std::memchr(text, kCR, size));
+    if (src == nullptr) return size;
+    unsigned char* dst = src;
+    while (src != end) {
+        // src is at a CR.
+        if (src + 1 != end && src[1] == kLF) {
+            ++src;
+        } else {
+            *dst++ = *src++;
+        }
+        auto* cr = static_cast<unsigned char*>(std::memchr(src, kCR, static_cast<std::size_t>(end - src)));
+        unsigned char* stop = cr ? cr : end;
+        std::size_t plain = static_cast<std::size_t>(stop - src);
+        std::memmove(dst, src, plain);
+        dst += plain;
+        src = stop;
+    }
+    return static_cast<std::size_t>(dst - text);
+}
+
+// Fills the buffer with the next characters; false at end of input.
+bool refill(TextInput& in) {
+    while (!in.no_more_reads) {
+        std::size_t held = 0;
+        if (in.holding_cr) {
+            in.buffer[0] = kCR;
+            held = 1;
+        }
+        std::ptrdiff_t got = os_read(in.handle, in.buffer.get() + held, kReadBlockSize);
+        if (got < 0) {
+            in.read_failed = true;
+            got = 0;
+        }
+        if (got == 0) in.no_more_reads = true;
+        in.next = 0;
+        in.end = settle_read_block(in, in.buffer.get(), held + static_cast<std::size_t>(got));
+        if (in.end > 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::size_t settle_read_block(TextInput& in, unsigned char* block, std::size_t size) {
+    std::size_t held = in.holding_cr ? 1 : 0;
+    std::size_t fresh = size - held;
+    auto* ctrl_z = static_cast<unsigned char*>(std::memchr(block + held, kCtrlZ, fresh));
+    if (ctrl_z != nullptr) {
+        std::size_t kept = static_cast<std::size_t>(ctrl_z - (block + held));
+        // On a device Ctrl-Z ends only its block, unless nothing precedes it.
+        if (in.kind != StreamKind::Device || kept == 0) in.no_more_reads = true;
+        size = held + kept;
+    }
+    in.holding_cr = false;
+    if (size > 0 && block[size - 1] == kCR && !in.no_more_reads) {
+        in.holding_cr = true;
+        --size;
+    }
+    return collapse_cr_lf(block, size);
+}
+
+bool open_text_input(TextInput& in, const char* name) {
+    OsHandle handle;
+    if (!os_open_for_reading(name, &handle)) return false;
+    reset(in, handle);
+    return true;
+}
+
+void attach_text_input(TextInput& in, OsHandle handle) { reset(in, handle); }
+
+void close_text_input(TextInput& in) {
+    if (in.is_open) os_close(in.handle);
+    in.is_open = false;
+}
+
+int read_char(TextInput& in) {
+    if (in.next == in.end && !refill(in)) return kEndOfInput;
+    return in.buffer[in.next++];
+}
+
+std::size_t read_run(TextInput& in, const unsigned char** run) {
+    if (in.next == in.end && !refill(in)) return 0;
+    *run = in.buffer.get() + in.next;
+    std::size_t size = in.end - in.next;
+    in.next = in.end;
+    return size;
+}

@@ -1,0 +1,90 @@
+#include "textio/text_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void reset(TextOutput& out, OsHandle handle, std::size_t block_chars) {
+    if (!out.bytes || out.block_chars != block_chars) out.bytes.reset(new unsigned char[2 * block_chars]);
+    out.handle = handle;
+    out.kind = os_kind_of(handle);
+    out.identity = os_identity_of(handle);
+    out.is_open = true;
+    out.block_chars = block_chars;
+    out.held_chars = out.held_bytes = 0;
+    out.write_failed = false;
+}
+
+// Copies text into the held bytes, each LF as CR LF.
+void hold_translated(TextOutput& out, const char* text, std::size_t size) {
+    unsigned char* dst = out.bytes.get() + out.held_bytes;
+    const char* const end = text + size;
+    while (text != end) {
+        const auto* lf = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+        const char* stop = lf ? lf : end;
+        std::size_t plain = static_cast<std::size_t>(stop - text);
+        std::memcpy(dst, text, plain);
+        dst += plain;
+        text = stop;
+        if (lf) {
+            *dst++ = '\r';
+            *dst++ = '\n';
+            ++text;
+        }
+    }
+    out.held_bytes = static_cast<std::size_t>(dst - out.bytes.get());
+    out.held_chars += size;
+}
+
+}  // namespace
+
+CreateResult create_text_output(TextOutput& out, const char* name, const FileIdentity& input) {
+    OsHandle handle;
+    if (!os_open_for_writing(name, &handle)) return CreateResult::Failed;
+    FileIdentity identity = os_identity_of(handle);
+    if (same_regular_file(identity, input)) {
+        os_close(handle);
+        return CreateResult::IsTheInput;
+    }
+    if (identity.regular && !os_truncate(handle)) {
+        os_close(handle);
+        return CreateResult::Failed;
+    }
+    reset(out, handle, kFileBlockChars);
+    return CreateResult::Created;
+}
+
+void attach_text_output(TextOutput& out, OsHandle handle, std::size_t block_chars) {
+    reset(out, handle, block_chars);
+}
+
+bool close_text_output(TextOutput& out) {
+    if (!out.is_open) return !out.write_failed;
+    flush_text_output(out);
+    if (!os_close(out.handle)) out.write_failed = true;
+    out.is_open = false;
+    return !out.write_failed;
+}
+
+void write_text(TextOutput& out, std::string_view text) {
+    const char* next = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        // A full block goes out only when more comes.
+        if (out.held_chars == out.block_chars) flush_text_output(out);
+        std::size_t take = std::min(left, out.block_chars - out.held_chars);
+        hold_translated(out, next, take);
+        next += take;
+        left -= take;
+    }
+    // A device holds nothing back once a write returns.
+    if (out.kind == StreamKind::Device) flush_text_output(out);
+}
+
+void flush_text_output(TextOutput& out) {
+    if (out.held_bytes > 0 && !os_write(out.handle, out.bytes.get(), out.held_bytes)) out.write_failed = true;
+    discard_held_output(out);
+}
+
+void discard_held_output(TextOutput& out) { out.held_chars = out.held_bytes = 0; }

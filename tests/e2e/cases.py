@@ -1,0 +1,162 @@
+"""What the program does, case by case: command line, streams, files before
+and after, all byte for byte."""
+
+from harness import BrokenPipe, Case, Directory, FileInFolder, HardLink, MERGED, Symlink
+
+TIMES = (b"{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
+         b"{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n"
+         b"\\f0\\fs20\r\n")
+COURIER = (b"{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
+           b"{\\fonttbl\\f0\\froman\\fcharset77 Courier;}\r\n"
+           b"\\f0\\fs20\r\n")
+
+
+def doc(body=b"", prologue=TIMES):
+    return prologue + body + b"}"
+
+
+USAGE = (b"usage: scrivlet [-[t|c]IO] filenames\r\n"
+         b"t = times; c = courier\r\n"
+         b"version 1.0\r\n"
+         b"I = stdin\r\n"
+         b"O=stdout\r\n"
+         b"\r\n")
+
+NOTES = b"Dear {friend},\r\n\tC:\\path\r\n"
+NOTES_DOC = doc(b"Dear \\{friend\\},\r\n\\par \\tab C:\\\\path\r\n\\par ")
+A, A_DOC = b"alpha", doc(b"alpha")
+B, B_DOC = b"beta\r\n", doc(b"beta\r\n\\par ")
+
+BIG = b"x" * 5000  # more than a block of standard output
+BIG_DOC = doc(BIG)
+
+
+def open_failed(name):
+    return b"Could not open " + name + b"\r\n"
+
+
+def long_name(length):
+    return "n" * length
+
+
+CASES = [
+    # Where documents come from and go to.
+    Case("no arguments: standard input to standard output", [], stdin=NOTES, stdout=NOTES_DOC),
+    Case("empty standard input", [], stdin=b"", stdout=doc()),
+    Case("-I ignores the names, missing or not", ["-I", "a", "missing"], files={"a": A},
+         stdin=B, stdout=B_DOC),
+    Case("-IO is one document from standard input", ["-IO", "a"], files={"a": A}, stdin=B, stdout=B_DOC),
+    Case("-Ic from standard input in Courier", ["-Ic"], stdin=b"", stdout=doc(prologue=COURIER)),
+    Case("a name becomes NAME.rtf beside it", ["-", "notes.txt"], files={"notes.txt": NOTES},
+         created={"notes.txt.rtf": NOTES_DOC}),
+    Case("-c writes Courier", ["-c", "a"], files={"a": A}, created={"a.rtf": doc(b"alpha", COURIER)}),
+    Case("-tc: the later letter decides", ["-tc", "a"], files={"a": A},
+         created={"a.rtf": doc(b"alpha", COURIER)}),
+    Case("a directory part stays in front", ["-", "sub/a"], files={"sub/a": A},
+         created={"sub/a.rtf": A_DOC}),
+    Case("the extension is appended, never substituted", ["-", "a.rtf"], files={"a.rtf": A},
+         created={"a.rtf.rtf": A_DOC}),
+    Case("-O sends every document to standard output in order", ["-O", "a", "b", "a"],
+         files={"a": A, "b": B}, stdout=A_DOC + B_DOC + A_DOC),
+    Case("-c-O: the second dash is skipped", ["-c-O", "a"], files={"a": A},
+         stdout=doc(b"alpha", COURIER)),
+    Case("an existing longer document is replaced", ["-", "a"], files={"a": A, "a.rtf": b"z" * 9000},
+         changed={"a.rtf": A_DOC}),
+    Case("a later name may be the document of an earlier one", ["-", "a", "a.rtf"], files={"a": b"x"},
+         created={"a.rtf": doc(b"x"),
+                  "a.rtf.rtf": doc(b"\\{\\\\rtf1\\\\mac\\\\ansicpg10000\\\\cocoartf102\r\n"
+                                   b"\\par \\{\\\\fonttbl\\\\f0\\\\froman\\\\fcharset77 Times-Roman;\\}\r\n"
+                                   b"\\par \\\\f0\\\\fs20\r\n"
+                                   b"\\par x\\}")}),
+    Case("text conventions: CR LF, lone CR, Ctrl-Z", ["-", "t"],
+         files={"t": b"a\r\nb\rc\r\r\nd\x1aafter"}, created={"t.rtf": doc(b"a\r\n\\par b\\'0Dc\\'0D\r\n\\par d")}),
+    Case("every byte class", ["-O", "bytes"], files={"bytes": bytes([0, 9, 11, 12, 31, 32, 92, 123, 124, 125,
+                                                                       126, 127, 128, 233, 255])},
+         stdout=doc(b"\\'00\\tab \\'0B\\page \\'1F \\\\\\{|\\}~\x7f\\'80\\'E9\\'FF")),
+
+    # Words that convert nothing.
+    Case("a lone dash: nothing", ["-"], stdin=A),
+    Case("a lone empty argument: nothing", [""], stdin=A),
+    Case("the first argument is the option word even when it is a file", ["a"], files={"a": A}),
+    Case("a file name as the option word, then a name", ["a", "b"], files={"a": A, "b": B},
+         created={"b.rtf": B_DOC}),
+    Case("-O without names reads nothing", ["-O"], stdin=A),
+    Case("letters in the other case do nothing", ["-OI".lower(), "a"], files={"a": A},
+         created={"a.rtf": A_DOC}),
+    Case("a later -O is a name", ["-c", "-O", "a"], files={"a": A},
+         stderr=open_failed(b"-O"), created={"a.rtf": doc(b"alpha", COURIER)}),
+
+    # The usage text.
+    Case("-h writes the usage text", ["-h"], stdout=USAGE),
+    Case("-Ih: usage, no input read", ["-Ih"], stdin=A, stdout=USAGE),
+    Case("-ch with names: usage, nothing created", ["-ch", "a"], files={"a": A}, stdout=USAGE),
+    Case("usage text to a full device still ends with 0", ["-h"], stdout_to="/dev/full"),
+
+    # Inputs that cannot be opened.
+    Case("three names, the second missing", ["-", "a", "missing", "b"], files={"a": A, "b": B},
+         stderr=open_failed(b"missing"), created={"a.rtf": A_DOC, "b.rtf": B_DOC}),
+    Case("a missing name leaves its old document alone", ["-", "missing"], files={"missing.rtf": b"old"},
+         stderr=open_failed(b"missing")),
+    Case("a directory cannot be opened", ["-", "sub"], files={"sub": Directory()},
+         stderr=open_failed(b"sub")),
+    Case("a directory cannot be opened, to standard output", ["-O", "sub", "a"],
+         files={"sub": Directory(), "a": A}, stderr=open_failed(b"sub"), stdout=A_DOC),
+    Case("a name is never a format", ["-", "50%s%n%d", "%x"], files={"%x": A},
+         stderr=open_failed(b"50%s%n%d"), created={"%x.rtf": A_DOC}),
+    Case("standard output, then standard error, in blocks", ["-O", "big", "missing", "a"],
+         files={"big": BIG, "a": A}, stdout_to=FileInFolder("log"), stderr_to=MERGED,
+         created={"log": BIG_DOC + A_DOC + open_failed(b"missing")}),
+
+    # Names of any length.
+    Case("a 195-byte name", ["-", long_name(195)], files={long_name(195): A},
+         created={long_name(195) + ".rtf": A_DOC}),
+    Case("a 250-byte name", ["-", long_name(250)], files={long_name(250): A},
+         created={long_name(250) + ".rtf": A_DOC}),
+    Case("a derived name the system refuses", ["-", long_name(252), "a"], files={long_name(252): A, "a": A},
+         stderr=b"Could not create " + long_name(252).encode() + b".rtf\r\n", created={"a.rtf": A_DOC}),
+
+    # Documents that cannot be created.
+    Case("a directory in the way of a document", ["-", "a", "b"], files={"a": A, "a.rtf": Directory(), "b": B},
+         stderr=b"Could not create a.rtf\r\n", created={"b.rtf": B_DOC}),
+
+    # Reads that fail part of the way.
+    Case("a failing read still ends the document", ["-", "mem", "a"],
+         files={"mem": Symlink("/proc/self/mem"), "a": A},
+         stderr=b"Could not read mem\r\n", status=1, created={"mem.rtf": doc(), "a.rtf": A_DOC}),
+    Case("a failing read of standard input", ["-I"], stdin="/proc/self/mem",
+         stdout=doc(), stderr=b"Could not read standard input\r\n", status=1),
+
+    # Writes that fail.
+    Case("a document on a full device", ["-", "a", "b"], files={"a": A, "a.rtf": Symlink("/dev/full"), "b": B},
+         stderr=b"Could not write a.rtf\r\n", status=1, created={"b.rtf": B_DOC}),
+    Case("standard output on a full device", ["-O", "a", "missing", "b"], files={"a": A, "b": B},
+         stdout_to="/dev/full",
+         stderr=b"Could not write standard output\r\n" + open_failed(b"missing")
+         + b"Could not write standard output\r\n", status=1),
+    Case("standard input to a full device", [], stdin=A, stdout_to="/dev/full",
+         stderr=b"Could not write standard output\r\n", status=1),
+    Case("a broken pipe ends the program quietly", ["-O", "big"], files={"big": BIG},
+         stdout_to=BrokenPipe(), status=-13),
+    Case("a broken pipe with SIGPIPE ignored: one line per document", ["-O", "big", "a"],
+         files={"big": BIG, "a": A}, stdout_to=BrokenPipe(sigpipe_ignored=True),
+         stderr=b"Could not write standard output\r\n" * 2, status=1),
+
+    # Output that is the input itself.
+    Case("the document name links to the input", ["-", "a", "b"], files={"a": A, "a.rtf": Symlink("a"), "b": B},
+         stderr=b"Could not write a.rtf: it is the input file\r\n", created={"b.rtf": B_DOC}),
+    Case("the document name is a hard link to the input", ["-", "a"], files={"a": A, "a.rtf": HardLink("a")},
+         stderr=b"Could not write a.rtf: it is the input file\r\n"),
+    Case("standard output appends to the input", ["-O", "a", "b"], files={"a": A, "b": B},
+         stdout_to=FileInFolder("a", append=True),
+         stderr=b"Could not write standard output: it is the input file\r\n", changed={"a": A + B_DOC}),
+    Case("standard output appends to standard input", ["-I"], files={"a": A}, stdin=FileInFolder("a"),
+         stdout_to=FileInFolder("a", append=True),
+         stderr=b"Could not write standard output: it is the input file\r\n"),
+
+    # Standard streams the program starts without.
+    Case("without standard input: empty input", [], closed=(0,), stdout=doc()),
+    Case("without standard output: documents still land in files", ["-O", "a"], files={"a": A}, closed=(1,)),
+    Case("without standard output and error: no message lands in a document", ["-", "mem"],
+         files={"mem": Symlink("/proc/self/mem")}, closed=(1, 2), status=1, created={"mem.rtf": doc()}),
+    Case("without any standard stream", [], closed=(0, 1, 2)),
+]

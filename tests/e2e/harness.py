@@ -1,0 +1,190 @@
+"""Runs the built program on a table of cases, each in a fresh folder.
+
+SCRIVLET_BIN names the program; SCRIVLET_RUN_WITH, when set, is a command
+(split like a shell word list) that the program is run with.
+"""
+
+import os
+import shlex
+import signal
+import subprocess
+import tempfile
+from dataclasses import dataclass, field
+
+
+@dataclass(frozen=True)
+class Symlink:
+    target: str
+
+
+@dataclass(frozen=True)
+class HardLink:
+    to: str
+
+
+@dataclass(frozen=True)
+class Directory:
+    pass
+
+
+@dataclass(frozen=True)
+class FileInFolder:
+    """A standard stream connected to a file of the case's folder."""
+    name: str
+    append: bool = False
+
+
+@dataclass(frozen=True)
+class BrokenPipe:
+    """Standard output is a pipe whose reader has gone."""
+    sigpipe_ignored: bool = False
+
+
+MERGED = "merged with standard output"
+
+
+@dataclass
+class Case:
+    name: str
+    args: list
+    files: dict = field(default_factory=dict)
+    stdin: object = b""  # bytes, a FileInFolder, or a path outside the folder
+    stdout_to: object = None  # None (captured), a FileInFolder, a BrokenPipe, or a path
+    stderr_to: object = None  # None (captured) or MERGED
+    closed: tuple = ()  # standard descriptors the program starts without
+    stdout: bytes = b""
+    stderr: bytes = b""
+    status: int = 0
+    created: dict = field(default_factory=dict)  # files expected afterwards beyond `files`
+    changed: dict = field(default_factory=dict)  # files of `files` whose bytes change
+
+
+def command_for(args):
+    program = os.environ["SCRIVLET_BIN"]
+    if os.sep in program:  # the cases run in folders of their own
+        program = os.path.abspath(program)
+    run_with = shlex.split(os.environ.get("SCRIVLET_RUN_WITH", ""))
+    return run_with + [program] + [os.fsdecode(a) if isinstance(a, bytes) else a for a in args]
+
+
+def lay_out(folder, files):
+    for name, content in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if isinstance(content, Symlink):
+            os.symlink(content.target, path)
+        elif isinstance(content, HardLink):
+            os.link(os.path.join(folder, content.to), path)
+        elif isinstance(content, Directory):
+            os.makedirs(path, exist_ok=True)
+        else:
+            with open(path, "wb") as f:
+                f.write(content)
+
+
+def look_at(folder):
+    """Every entry below the folder: bytes for files, the kind for the rest."""
+    seen = {}
+    for root, dirs, names in os.walk(folder):
+        for name in dirs + names:
+            path = os.path.join(root, name)
+            key = os.path.relpath(path, folder)
+            if os.path.islink(path):
+                seen[key] = Symlink(os.readlink(path))
+            elif os.path.isdir(path):
+                seen[key] = Directory()
+            else:
+                with open(path, "rb") as f:
+                    seen[key] = f.read()
+    return seen
+
+
+def expected_folder(case, folder):
+    expect = {}
+    for name, content in {**case.files, **case.changed, **case.created}.items():
+        if isinstance(content, HardLink):
+            content = expect[content.to]
+        expect[name] = content
+        parent = os.path.dirname(name)
+        while parent:
+            expect.setdefault(parent, Directory())
+            parent = os.path.dirname(parent)
+    return expect
+
+
+def run_case(case):
+    """Returns a list of differences; empty when the case passes."""
+    with tempfile.TemporaryDirectory(prefix="scrivlet-e2e-") as folder:
+        lay_out(folder, case.files)
+        opened = []
+
+        def open_stream(target, mode):
+            if isinstance(target, FileInFolder):
+                flags = os.O_RDONLY if mode == "r" else os.O_WRONLY | os.O_CREAT | (
+                    os.O_APPEND if target.append else os.O_TRUNC)
+                fd = os.open(os.path.join(folder, target.name), flags, 0o666)
+            else:
+                fd = os.open(target, os.O_RDONLY if mode == "r" else os.O_WRONLY)
+            opened.append(fd)
+            return fd
+
+        stdin_bytes = None
+        if isinstance(case.stdin, bytes):
+            stdin = subprocess.PIPE
+            stdin_bytes = case.stdin
+        else:
+            stdin = open_stream(case.stdin, "r")
+
+        pipe_reader = None
+        if case.stdout_to is None:
+            stdout = subprocess.PIPE
+        elif isinstance(case.stdout_to, BrokenPipe):
+            pipe_reader, stdout = os.pipe()
+            os.close(pipe_reader)
+            opened.append(stdout)
+        else:
+            stdout = open_stream(case.stdout_to, "w")
+        stderr = subprocess.STDOUT if case.stderr_to == MERGED else subprocess.PIPE
+
+        def prepare_child():
+            if isinstance(case.stdout_to, BrokenPipe):
+                signal.signal(signal.SIGPIPE,
+                              signal.SIG_IGN if case.stdout_to.sigpipe_ignored else signal.SIG_DFL)
+            for fd in case.closed:
+                os.close(fd)
+
+        try:
+            proc = subprocess.Popen(command_for(case.args), cwd=folder, stdin=stdin, stdout=stdout,
+                                    stderr=stderr, preexec_fn=prepare_child)
+            out, err = proc.communicate(stdin_bytes, timeout=20)
+        finally:
+            for fd in opened:
+                os.close(fd)
+
+        problems = []
+        if case.stdout_to is None and out != case.stdout:
+            problems.append(f"standard output\n  want {case.stdout!r}\n  got  {out!r}")
+        if case.stderr_to != MERGED and err != case.stderr:
+            problems.append(f"standard error\n  want {case.stderr!r}\n  got  {err!r}")
+        if proc.returncode != case.status:
+            problems.append(f"exit status: want {case.status}, got {proc.returncode}")
+        want, got = expected_folder(case, folder), look_at(folder)
+        for name in sorted(set(want) | set(got)):
+            if want.get(name) != got.get(name):
+                problems.append(f"{name}\n  want {want.get(name)!r}\n  got  {got.get(name)!r}")
+        return problems
+
+
+def run_all(cases):
+    failed = 0
+    for case in cases:
+        problems = run_case(case)
+        if problems:
+            failed += 1
+            print(f"FAIL {case.name}")
+            for problem in problems:
+                print("  " + problem.replace("\n", "\n  "))
+        else:
+            print(f"ok   {case.name}")
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 1 if failed else 0

@@ -1,0 +1,110 @@
+#include "rtf/rtf_writer.h"
+
+#include "temp_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kTimesPrologue =
+    "{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
+    "{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n"
+    "\\f0\\fs20\r\n";
+const std::string kCourierPrologue =
+    "{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
+    "{\\fonttbl\\f0\\froman\\fcharset77 Courier;}\r\n"
+    "\\f0\\fs20\r\n";
+
+// The document file written for `input`, byte for byte.
+std::string convert(const std::string& input, FontFace font = FontFace::Times) {
+    TempDir dir;
+    std::string in_name = dir.write("in", input);
+    TextInput in;
+    TextOutput out;
+    EXPECT_TRUE(open_text_input(in, in_name.c_str()));
+    EXPECT_EQ(create_text_output(out, dir.path("in.rtf").c_str(), in.identity), CreateResult::Created);
+    write_rtf_document(in, out, font);
+    EXPECT_TRUE(close_text_output(out));
+    close_text_input(in);
+    return read_file(dir.path("in.rtf"));
+}
+
+std::string translated(unsigned char c) {
+    char text[kLongestTranslation];
+    return std::string(text, translate_char(c, text));
+}
+
+TEST(RtfWriter, TranslatesEachKindOfCharacter) {
+    const struct {
+        unsigned char code;
+        const char* written;
+    } cases[] = {
+        {'\t', "\\tab "}, {'\n', "\n\\par "}, {'\f', "\\page "}, {'\\', "\\\\"},  {'{', "\\{"},
+        {'}', "\\}"},     {0, "\\'00"},       {8, "\\'08"},       {11, "\\'0B"},    {13, "\\'0D"},
+        {26, "\\'1A"},    {31, "\\'1F"},      {' ', " "},         {'A', "A"},       {'|', "|"},
+        {'~', "~"},       {127, "\x7f"},      {128, "\\'80"},     {233, "\\'E9"},   {255, "\\'FF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(translated(c.code), c.written) << "code " << int(c.code);
+}
+
+TEST(RtfWriter, EveryTranslationIsPrintableAsciiOrLineFeed) {
+    for (int code = 0; code < 256; ++code) {
+        for (char ch : translated(static_cast<unsigned char>(code))) {
+            auto byte = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(byte == '\n' || (byte >= 32 && byte <= 127)) << "code " << code;
+        }
+    }
+}
+
+TEST(RtfWriter, WritesWholeDocuments) {
+    const struct {
+        const char* label;
+        std::string input;
+        std::string body;
+    } cases[] = {
+        {"empty", "", ""},
+        {"braces and a line", "A{b}\nc", "A\\{b\\}\r\n\\par c"},
+        {"CR LF is one line end", "a\r\nb", "a\r\n\\par b"},
+        {"ends with a line feed", "x\n", "x\r\n\\par "},
+        {"begins with a line feed", "\nx", "\r\n\\par x"},
+        {"two line feeds", "a\n\nb", "a\r\n\\par \r\n\\par b"},
+        {"tab and form feed", "a\tb\fc", "a\\tab b\\page c"},
+        {"backslash", "C:\\dir", "C:\\\\dir"},
+        {"lone CR", "a\rb", "a\\'0Db"},
+        {"high bytes", "caf\xe9 \x80\xff", "caf\\'E9 \\'80\\'FF"},
+        {"Ctrl-Z ends the input", "ab\x1a" "cd", "ab"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(convert(c.input), kTimesPrologue + c.body + "}") << c.label;
+}
+
+TEST(RtfWriter, CourierChangesOnlyTheFontTable) {
+    EXPECT_EQ(convert("", FontFace::Courier), kCourierPrologue + "}");
+    EXPECT_EQ(convert("A{b}\nc", FontFace::Courier), kCourierPrologue + "A\\{b\\}\r\n\\par c}");
+}
+
+TEST(RtfWriter, LongInputMatchesTheCharacterTable) {
+    // Long enough to cross the read blocks and the writer's own stretches,
+    // with every byte but the two that reading changes.
+    std::string input;
+    std::uint32_t state = 12345;
+    while (input.size() < 300000) {
+        state = state * 1103515245u + 12345u;
+        auto byte = static_cast<unsigned char>(state >> 24);
+        if (byte == 0x0D || byte == 0x1A) continue;
+        // Long plain stretches too, so that runs cross every boundary.
+        if (byte < 8) input.append(9000, 'p');
+        input.push_back(static_cast<char>(byte));
+    }
+    std::string body;
+    for (char ch : input) {
+        for (char out : translated(static_cast<unsigned char>(ch))) {
+            if (out == '\n') body += '\r';
+            body += out;
+        }
+    }
+    EXPECT_EQ(convert(input), kTimesPrologue + body + "}");
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "textio/text_input.h"
+
+#include "temp_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string read_chars(TextInput& in) {
+    std::string got;
+    for (int c; (c = read_char(in)) != kEndOfInput;) got.push_back(static_cast<char>(c));
+    return got;
+}
+
+std::string read_file_as_text(const std::string& bytes) {
+    TempDir dir;
+    std::string name = dir.write("in", bytes);
+    TextInput in;
+    EXPECT_TRUE(open_text_input(in, name.c_str()));
+    std::string got = read_chars(in);
+    EXPECT_FALSE(in.read_failed);
+    close_text_input(in);
+    return got;
+}
+
+// A socket that keeps message boundaries, so that every read from it returns
+// exactly one of `blocks`, read as a stream of `kind`.
+struct BlockSource {
+    int reader = -1;
+    int writer = -1;
+    BlockSource(const std::vector<std::string>& blocks) {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+        reader = fds[0];
+        writer = fds[1];
+        for (const std::string& block : blocks)
+            EXPECT_EQ(send(writer, block.data(), block.size(), 0), static_cast<ssize_t>(block.size()));
+        shutdown(writer, SHUT_WR);
+    }
+    ~BlockSource() {
+        close(reader);
+        close(writer);
+    }
+    // What the stream did not read.
+    std::string unread() {
+        fcntl(reader, F_SETFL, O_NONBLOCK);
+        return drain(reader);
+    }
+};
+
+std::string read_blocks(const std::vector<std::string>& blocks, StreamKind kind) {
+    BlockSource source(blocks);
+    TextInput in;
+    attach_text_input(in, source.reader);
+    in.kind = kind;
+    return read_chars(in);
+}
+
+std::string filler(std::size_t size) { return std::string(size, 'a'); }
+
+TEST(TextInput, FollowsTheReadingRulesOnFiles) {
+    const std::size_t block = kReadBlockSize;
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::string read;
+    } cases[] = {
+        {"empty", "", ""},
+        {"CR LF", "a\r\nb", "a\nb"},
+        {"lone CR", "a\rb", "a\rb"},
+        {"CR CR LF", "\r\r\n", "\r\n"},
+        {"LF alone", "a\nb", "a\nb"},
+        {"CR at the end", "x\r", "x\r"},
+        {"Ctrl-Z ends the input", "ab\x1a" "c\r\n", "ab"},
+        {"CR before Ctrl-Z", "a\r\x1a\n", "a\r"},
+        {"every other byte", std::string("\0\x01\x7f\x80\xff\x1b", 6), std::string("\0\x01\x7f\x80\xff\x1b", 6)},
+        {"CR LF at byte 4096", filler(4095) + "\r\nz", filler(4095) + "\nz"},
+        {"CR LF across a read block", filler(block - 1) + "\r\nz", filler(block - 1) + "\nz"},
+        {"CR LF starts a read block", filler(block) + "\r\nz", filler(block) + "\nz"},
+        {"lone CR ends a read block", filler(block - 1) + "\rz", filler(block - 1) + "\rz"},
+        {"CR ends the file at a block", filler(block - 1) + "\r", filler(block - 1) + "\r"},
+        {"Ctrl-Z in a later block", filler(block + 10) + "\x1a" "tail", filler(block + 10)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_file_as_text(c.bytes), c.read) << c.label;
+}
+
+TEST(TextInput, KeepsTheCtrlZRuleOfEachKind) {
+    const struct {
+        const char* label;
+        StreamKind kind;
+        std::vector<std::string> blocks;
+        std::string read;
+    } cases[] = {
+        {"pipe: CR LF split", StreamKind::Pipe, {"a\r", "\nb"}, "a\nb"},
+        {"pipe: CR then other", StreamKind::Pipe, {"a\r", "b"}, "a\rb"},
+        {"pipe: CR last", StreamKind::Pipe, {"a", "\r"}, "a\r"},
+        {"pipe: Ctrl-Z ends all", StreamKind::Pipe, {"ab\x1a" "cd", "ef"}, "ab"},
+        {"pipe: Ctrl-Z block", StreamKind::Pipe, {"a", "\x1a", "b"}, "a"},
+        {"device: Ctrl-Z ends its block", StreamKind::Device, {"ab\x1a" "cd", "ef\r", "\ngh", "\x1a", "ij"}, "abef\ngh"},
+        {"device: Ctrl-Z first ends all", StreamKind::Device, {"\x1a" "ab", "cd"}, ""},
+        {"device: CR before Ctrl-Z meets LF", StreamKind::Device, {"a\r\x1a" "x", "\nb"}, "a\nb"},
+        {"device: held CR then Ctrl-Z", StreamKind::Device, {"a\r", "\x1a"}, "a\r"},
+        {"device: end of input", StreamKind::Device, {"a", "b"}, "ab"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_blocks(c.blocks, c.kind), c.read) << c.label;
+}
+
+TEST(TextInput, ReadsNothingAfterCtrlZOnAPipe) {
+    BlockSource source({"ab\x1a", "later"});
+    TextInput in;
+    attach_text_input(in, source.reader);
+    EXPECT_EQ(in.kind, StreamKind::Pipe);
+    EXPECT_EQ(read_chars(in), "ab");
+    EXPECT_EQ(read_char(in), kEndOfInput);
+    EXPECT_EQ(source.unread(), "later");
+}
+
+TEST(TextInput, RunsDeliverWhatCharactersDo) {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes += (i % 7 == 0) ? "\r\n" : (i % 11 == 0 ? "\r" : "word ");
+    TempDir dir;
+    std::string name = dir.write("in", bytes);
+    TextInput by_char;
+    TextInput by_run;
+    ASSERT_TRUE(open_text_input(by_char, name.c_str()));
+    ASSERT_TRUE(open_text_input(by_run, name.c_str()));
+    std::string runs;
+    const unsigned char* run;
+    for (std::size_t size; (size = read_run(by_run, &run)) > 0;) runs.append(reinterpret_cast<const char*>(run), size);
+    EXPECT_EQ(runs, read_chars(by_char));
+    close_text_input(by_char);
+    close_text_input(by_run);
+}
+
+TEST(TextInput, OpensOnlyFilesThatCanBeRead) {
+    TempDir dir;
+    TextInput in;
+    EXPECT_FALSE(open_text_input(in, dir.path("missing").c_str()));
+    EXPECT_FALSE(open_text_input(in, dir.path("").c_str())) << "a directory";
+    EXPECT_FALSE(in.is_open);
+}
+
+TEST(TextInput, AFailedReadEndsTheInputAndIsKept) {
+    TempDir dir;
+    int fd = open(dir.path("").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_NE(fd, -1);
+    TextInput in;
+    attach_text_input(in, fd);
+    EXPECT_EQ(read_char(in), kEndOfInput);
+    EXPECT_TRUE(in.read_failed);
+    close_text_input(in);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "textio/text_output.h"
+
+#include "textio/text_input.h"
+#include "temp_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string written_to_file(const std::string& text) {
+    TempDir dir;
+    TextOutput out;
+    EXPECT_EQ(create_text_output(out, dir.path("out").c_str(), FileIdentity{}), CreateResult::Created);
+    write_text(out, text);
+    EXPECT_TRUE(close_text_output(out));
+    return read_file(dir.path("out"));
+}
+
+// A pipe whose far end can be looked at without waiting.
+struct Pipe {
+    int reader = -1;
+    int writer = -1;
+    Pipe() {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        reader = fds[0];
+        writer = fds[1];
+        fcntl(reader, F_SETFL, O_NONBLOCK);
+    }
+    ~Pipe() {
+        close(reader);
+        close(writer);
+    }
+    std::string arrived() { return drain(reader); }
+};
+
+std::string line_ends(std::size_t count) {
+    std::string bytes;
+    while (count-- > 0) bytes += "\r\n";
+    return bytes;
+}
+
+TEST(TextOutput, WritesEachLineFeedAsCrLf) {
+    const struct {
+        std::string text;
+        std::string bytes;
+    } cases[] = {
+        {"x\n", "x\r\n"},
+        {"\r\n", "\r\r\n"},
+        {"\n\n", "\r\n\r\n"},
+        {"a\x1a" "b", "a\x1a" "b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(written_to_file(c.text), c.bytes);
+}
+
+TEST(TextOutput, StandardBlocksCountCharactersBeforeTranslation) {
+    Pipe pipe;
+    TextOutput out;
+    attach_text_output(out, pipe.writer, kStandardBlockChars);
+    // 4096 characters, the last an LF: the block is full but nothing more came.
+    write_text(out, std::string(4095, 'a') + "\n");
+    EXPECT_EQ(pipe.arrived(), "");
+    write_text(out, "b");
+    EXPECT_EQ(pipe.arrived(), std::string(4095, 'a') + "\r\n");
+    write_text(out, std::string(5000, '\n'));
+    EXPECT_EQ(pipe.arrived(), "b" + line_ends(4095));
+    flush_text_output(out);
+    EXPECT_EQ(pipe.arrived(), line_ends(905));
+    EXPECT_FALSE(out.write_failed);
+}
+
+TEST(TextOutput, DeviceHoldsNothingBackAfterAWrite) {
+    Pipe pipe;
+    TextOutput out;
+    attach_text_output(out, pipe.writer, kStandardBlockChars);
+    out.kind = StreamKind::Device;
+    write_text(out, "one\n");
+    EXPECT_EQ(pipe.arrived(), "one\r\n");
+    write_text(out, std::string(10000, 'z'));
+    EXPECT_EQ(pipe.arrived(), std::string(10000, 'z'));
+}
+
+TEST(TextOutput, FailedWriteIsKeptUntilTaken) {
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_NE(full, -1);
+    TextOutput out;
+    attach_text_output(out, full, kStandardBlockChars);
+    EXPECT_EQ(out.kind, StreamKind::Device);
+    write_text(out, "lost");
+    EXPECT_TRUE(out.write_failed);
+    EXPECT_FALSE(close_text_output(out));
+}
+
+TEST(TextOutput, CreateEmptiesAnOtherFileButNeverTheInput) {
+    TempDir dir;
+    std::string input = dir.write("in", "precious\r\n");
+    TextInput in;
+    ASSERT_TRUE(open_text_input(in, input.c_str()));
+    dir.write("longer", std::string(10000, 'x'));
+    ASSERT_EQ(link(input.c_str(), dir.path("hard").c_str()), 0);
+    ASSERT_EQ(symlink(input.c_str(), dir.path("soft").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0777), 0);
+
+    TextOutput out;
+    EXPECT_EQ(create_text_output(out, dir.path("hard").c_str(), in.identity), CreateResult::IsTheInput);
+    EXPECT_EQ(create_text_output(out, dir.path("soft").c_str(), in.identity), CreateResult::IsTheInput);
+    EXPECT_EQ(create_text_output(out, dir.path("folder").c_str(), in.identity), CreateResult::Failed);
+    EXPECT_EQ(read_file(input), "precious\r\n");
+
+    ASSERT_EQ(create_text_output(out, dir.path("longer").c_str(), in.identity), CreateResult::Created);
+    write_text(out, "x");
+    EXPECT_TRUE(close_text_output(out));
+    EXPECT_EQ(read_file(dir.path("longer")), "x");
+    close_text_input(in);
+}
+
+}  // namespace
