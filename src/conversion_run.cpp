@@ -31,7 +31,7 @@ bool standard_output_intact() {
 
 bool convert_to_standard_output(TextInput& in, std::string_view input_name, FontFace font) {
     TextOutput& out = standard_output();
-    if (same_regular_file(in.identity, out.identity)) {
+    if (same_regular_file(in.os.identity, out.os.identity)) {
         report_could_not("write", kStandardOutputName, kIsTheInput);
         return true;
     }
@@ -42,7 +42,7 @@ bool convert_to_standard_output(TextInput& in, std::string_view input_name, Font
 
 bool convert_to_derived_file(TextInput& in, const std::string& input_name, TextOutput& out, FontFace font) {
     std::string output_name = output_name_for(input_name);
-    switch (create_text_output(out, output_name.c_str(), in.identity)) {
+    switch (create_text_output(out, output_name.c_str(), in.os.identity)) {
     case CreateResult::Failed:
         report_could_not("create", output_name);
         return true;

@@ -24,7 +24,7 @@ std::string convert(const std::string& input, FontFace font = FontFace::Times) {
     TextInput in;
     TextOutput out;
     EXPECT_TRUE(open_text_input(in, in_name.c_str()));
-    EXPECT_EQ(create_text_output(out, dir.path("in.rtf").c_str(), in.identity), CreateResult::Created);
+    EXPECT_EQ(create_text_output(out, dir.path("in.rtf").c_str(), in.os.identity), CreateResult::Created);
     write_rtf_document(in, out, font);
     EXPECT_TRUE(close_text_output(out));
     close_text_input(in);

@@ -58,7 +58,7 @@ std::string read_blocks(const std::vector<std::string>& blocks, StreamKind kind)
     BlockSource source(blocks);
     TextInput in;
     attach_text_input(in, source.reader);
-    in.kind = kind;
+    in.os.kind = kind;
     return read_chars(in);
 }
 
@@ -115,7 +115,7 @@ TEST(TextInput, ReadsNothingAfterCtrlZOnAPipe) {
     BlockSource source({"ab\x1a", "later"});
     TextInput in;
     attach_text_input(in, source.reader);
-    EXPECT_EQ(in.kind, StreamKind::Pipe);
+    EXPECT_EQ(in.os.kind, StreamKind::Pipe);
     EXPECT_EQ(read_chars(in), "ab");
     EXPECT_EQ(read_char(in), kEndOfInput);
     EXPECT_EQ(source.unread(), "later");

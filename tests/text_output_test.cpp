@@ -79,7 +79,7 @@ TEST(TextOutput, DeviceHoldsNothingBackAfterAWrite) {
     Pipe pipe;
     TextOutput out;
     attach_text_output(out, pipe.writer, kStandardBlockChars);
-    out.kind = StreamKind::Device;
+    out.os.kind = StreamKind::Device;
     write_text(out, "one\n");
     EXPECT_EQ(pipe.arrived(), "one\r\n");
     write_text(out, std::string(10000, 'z'));
@@ -91,7 +91,7 @@ TEST(TextOutput, FailedWriteIsKeptUntilTaken) {
     ASSERT_NE(full, -1);
     TextOutput out;
     attach_text_output(out, full, kStandardBlockChars);
-    EXPECT_EQ(out.kind, StreamKind::Device);
+    EXPECT_EQ(out.os.kind, StreamKind::Device);
     write_text(out, "lost");
     EXPECT_TRUE(out.write_failed);
     EXPECT_FALSE(close_text_output(out));
@@ -108,12 +108,12 @@ TEST(TextOutput, CreateEmptiesAnOtherFileButNeverTheInput) {
     ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0777), 0);
 
     TextOutput out;
-    EXPECT_EQ(create_text_output(out, dir.path("hard").c_str(), in.identity), CreateResult::IsTheInput);
-    EXPECT_EQ(create_text_output(out, dir.path("soft").c_str(), in.identity), CreateResult::IsTheInput);
-    EXPECT_EQ(create_text_output(out, dir.path("folder").c_str(), in.identity), CreateResult::Failed);
+    EXPECT_EQ(create_text_output(out, dir.path("hard").c_str(), in.os.identity), CreateResult::IsTheInput);
+    EXPECT_EQ(create_text_output(out, dir.path("soft").c_str(), in.os.identity), CreateResult::IsTheInput);
+    EXPECT_EQ(create_text_output(out, dir.path("folder").c_str(), in.os.identity), CreateResult::Failed);
     EXPECT_EQ(read_file(input), "precious\r\n");
 
-    ASSERT_EQ(create_text_output(out, dir.path("longer").c_str(), in.identity), CreateResult::Created);
+    ASSERT_EQ(create_text_output(out, dir.path("longer").c_str(), in.os.identity), CreateResult::Created);
     write_text(out, "x");
     EXPECT_TRUE(close_text_output(out));
     EXPECT_EQ(read_file(dir.path("longer")), "x");

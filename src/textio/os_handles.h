@@ -22,6 +22,13 @@ struct FileIdentity {
 
 bool same_regular_file(const FileIdentity& a, const FileIdentity& b);
 
+// An open handle and what it is connected to.
+struct OsStream {
+    OsHandle handle = -1;
+    StreamKind kind = StreamKind::DiskFile;
+    FileIdentity identity;
+};
+
 // A standard handle that the process was started without is opened on the
 // null device, so that it reads as empty, swallows output, and no file that
 // is opened later takes its place.
@@ -36,8 +43,7 @@ bool os_open_for_writing(const char* name, OsHandle* handle);
 bool os_truncate(OsHandle handle);
 bool os_close(OsHandle handle);
 
-StreamKind os_kind_of(OsHandle handle);
-FileIdentity os_identity_of(OsHandle handle);
+OsStream os_describe(OsHandle handle);
 
 // One read from the system: the count of bytes read, 0 at end of input,
 // -1 when the read failed.

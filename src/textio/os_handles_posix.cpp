@@ -66,22 +66,23 @@ bool os_close(OsHandle handle) {
     return close(descriptor(handle)) == 0 || errno == EINTR;
 }
 
-StreamKind os_kind_of(OsHandle handle) {
+OsStream os_describe(OsHandle handle) {
+    OsStream stream;
+    stream.handle = handle;
     struct stat st;
-    if (fstat(descriptor(handle), &st) == -1) return StreamKind::Device;
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return StreamKind::Pipe;
-    if (S_ISCHR(st.st_mode)) return StreamKind::Device;
-    return StreamKind::DiskFile;
-}
-
-FileIdentity os_identity_of(OsHandle handle) {
-    FileIdentity id;
-    struct stat st;
-    if (fstat(descriptor(handle), &st) == -1) return id;
-    id.regular = S_ISREG(st.st_mode);
-    id.volume = static_cast<std::uint64_t>(st.st_dev);
-    id.index = static_cast<std::uint64_t>(st.st_ino);
-    return id;
+    if (fstat(descriptor(handle), &st) == -1) {
+        stream.kind = StreamKind::Device;
+        return stream;
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        stream.kind = StreamKind::Pipe;
+    } else if (S_ISCHR(st.st_mode)) {
+        stream.kind = StreamKind::Device;
+    }
+    stream.identity.regular = S_ISREG(st.st_mode);
+    stream.identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    stream.identity.index = static_cast<std::uint64_t>(st.st_ino);
+    return stream;
 }
 
 std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size) {

@@ -10,9 +10,7 @@ constexpr unsigned char kCtrlZ = 0x1A;
 
 void reset(TextInput& in, OsHandle handle) {
     if (!in.buffer) in.buffer.reset(new unsigned char[kReadBlockSize + 1]);
-    in.handle = handle;
-    in.kind = os_kind_of(handle);
-    in.identity = os_identity_of(handle);
+    in.os = os_describe(handle);
     in.is_open = true;
     in.next = in.end = 0;
     in.holding_cr = false;
@@ -43,6 +41,28 @@ std::size_t collapse_cr_lf(unsigned char* text, std::size_t size) {
     return static_cast<std::size_t>(dst - text);
 }
 
+// Works out in place what one block read from the system yields: the block
+// is block[0, size), with the held CR first when there was one. Returns the
+// count of characters delivered from the front of the block, and records
+// whether a CR is held back and whether reading is over.
+std::size_t settle_read_block(TextInput& in, unsigned char* block, std::size_t size) {
+    std::size_t held = in.holding_cr ? 1 : 0;
+    std::size_t fresh = size - held;
+    auto* ctrl_z = static_cast<unsigned char*>(std::memchr(block + held, kCtrlZ, fresh));
+    if (ctrl_z != nullptr) {
+        std::size_t kept = static_cast<std::size_t>(ctrl_z - (block + held));
+        // On a device Ctrl-Z ends only its block, unless nothing precedes it.
+        if (in.os.kind != StreamKind::Device || kept == 0) in.no_more_reads = true;
+        size = held + kept;
+    }
+    in.holding_cr = false;
+    if (size > 0 && block[size - 1] == kCR && !in.no_more_reads) {
+        in.holding_cr = true;
+        --size;
+    }
+    return collapse_cr_lf(block, size);
+}
+
 // Fills the buffer with the next characters; false at end of input.
 bool refill(TextInput& in) {
     while (!in.no_more_reads) {
@@ -51,7 +71,7 @@ bool refill(TextInput& in) {
             in.buffer[0] = kCR;
             held = 1;
         }
-        std::ptrdiff_t got = os_read(in.handle, in.buffer.get() + held, kReadBlockSize);
+        std::ptrdiff_t got = os_read(in.os.handle, in.buffer.get() + held, kReadBlockSize);
         if (got < 0) {
             in.read_failed = true;
             got = 0;
@@ -66,24 +86,6 @@ bool refill(TextInput& in) {
 
 }  // namespace
 
-std::size_t settle_read_block(TextInput& in, unsigned char* block, std::size_t size) {
-    std::size_t held = in.holding_cr ? 1 : 0;
-    std::size_t fresh = size - held;
-    auto* ctrl_z = static_cast<unsigned char*>(std::memchr(block + held, kCtrlZ, fresh));
-    if (ctrl_z != nullptr) {
-        std::size_t kept = static_cast<std::size_t>(ctrl_z - (block + held));
-        // On a device Ctrl-Z ends only its block, unless nothing precedes it.
-        if (in.kind != StreamKind::Device || kept == 0) in.no_more_reads = true;
-        size = held + kept;
-    }
-    in.holding_cr = false;
-    if (size > 0 && block[size - 1] == kCR && !in.no_more_reads) {
-        in.holding_cr = true;
-        --size;
-    }
-    return collapse_cr_lf(block, size);
-}
-
 bool open_text_input(TextInput& in, const char* name) {
     OsHandle handle;
     if (!os_open_for_reading(name, &handle)) return false;
@@ -94,7 +96,7 @@ bool open_text_input(TextInput& in, const char* name) {
 void attach_text_input(TextInput& in, OsHandle handle) { reset(in, handle); }
 
 void close_text_input(TextInput& in) {
-    if (in.is_open) os_close(in.handle);
+    if (in.is_open) os_close(in.os.handle);
     in.is_open = false;
 }
 

@@ -10,9 +10,7 @@ constexpr int kEndOfInput = -1;
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 
 struct TextInput {
-    OsHandle handle = -1;
-    StreamKind kind = StreamKind::DiskFile;
-    FileIdentity identity;
+    OsStream os;
     bool is_open = false;
     // Characters ready for the reader, already translated: [next, end).
     std::unique_ptr<unsigned char[]> buffer;
@@ -33,9 +31,3 @@ void close_text_input(TextInput& in);
 int read_char(TextInput& in);
 // The next run of characters, handed over whole; 0 at end of input.
 std::size_t read_run(TextInput& in, const unsigned char** run);
-
-// What one block read from the system yields, worked out in place. The block
-// occupies block[0, size); when in.holding_cr was set, block[0] is that CR.
-// On return the delivered characters are block[0, result), and in.holding_cr
-// and in.no_more_reads say what the block decided for the bytes after it.
-std::size_t settle_read_block(TextInput& in, unsigned char* block, std::size_t size);

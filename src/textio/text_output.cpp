@@ -5,11 +5,9 @@
 
 namespace {
 
-void reset(TextOutput& out, OsHandle handle, std::size_t block_chars) {
+void reset(TextOutput& out, const OsStream& os, std::size_t block_chars) {
     if (!out.bytes || out.block_chars != block_chars) out.bytes.reset(new unsigned char[2 * block_chars]);
-    out.handle = handle;
-    out.kind = os_kind_of(handle);
-    out.identity = os_identity_of(handle);
+    out.os = os;
     out.is_open = true;
     out.block_chars = block_chars;
     out.held_chars = out.held_bytes = 0;
@@ -42,27 +40,27 @@ void hold_translated(TextOutput& out, const char* text, std::size_t size) {
 CreateResult create_text_output(TextOutput& out, const char* name, const FileIdentity& input) {
     OsHandle handle;
     if (!os_open_for_writing(name, &handle)) return CreateResult::Failed;
-    FileIdentity identity = os_identity_of(handle);
-    if (same_regular_file(identity, input)) {
+    OsStream opened = os_describe(handle);
+    if (same_regular_file(opened.identity, input)) {
         os_close(handle);
         return CreateResult::IsTheInput;
     }
-    if (identity.regular && !os_truncate(handle)) {
+    if (opened.identity.regular && !os_truncate(handle)) {
         os_close(handle);
         return CreateResult::Failed;
     }
-    reset(out, handle, kFileBlockChars);
+    reset(out, opened, kFileBlockChars);
     return CreateResult::Created;
 }
 
 void attach_text_output(TextOutput& out, OsHandle handle, std::size_t block_chars) {
-    reset(out, handle, block_chars);
+    reset(out, os_describe(handle), block_chars);
 }
 
 bool close_text_output(TextOutput& out) {
     if (!out.is_open) return !out.write_failed;
     flush_text_output(out);
-    if (!os_close(out.handle)) out.write_failed = true;
+    if (!os_close(out.os.handle)) out.write_failed = true;
     out.is_open = false;
     return !out.write_failed;
 }
@@ -79,11 +77,11 @@ void write_text(TextOutput& out, std::string_view text) {
         left -= take;
     }
     // A device holds nothing back once a write returns.
-    if (out.kind == StreamKind::Device) flush_text_output(out);
+    if (out.os.kind == StreamKind::Device) flush_text_output(out);
 }
 
 void flush_text_output(TextOutput& out) {
-    if (out.held_bytes > 0 && !os_write(out.handle, out.bytes.get(), out.held_bytes)) out.write_failed = true;
+    if (out.held_bytes > 0 && !os_write(out.os.handle, out.bytes.get(), out.held_bytes)) out.write_failed = true;
     discard_held_output(out);
 }
 

@@ -14,9 +14,7 @@ constexpr std::size_t kStandardBlockChars = 4096;
 constexpr std::size_t kFileBlockChars = 64 * 1024;
 
 struct TextOutput {
-    OsHandle handle = -1;
-    StreamKind kind = StreamKind::DiskFile;
-    FileIdentity identity;
+    OsStream os;
     bool is_open = false;
     std::size_t block_chars = kFileBlockChars;
     // Room for a block in which every character is an LF.
