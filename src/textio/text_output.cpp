@@ -58,10 +58,11 @@ void attach_text_output(TextOutput& out, OsHandle handle, std::size_t block_char
 }
 
 bool close_text_output(TextOutput& out) {
-    if (!out.is_open) return !out.write_failed;
-    flush_text_output(out);
-    if (!os_close(out.os.handle)) out.write_failed = true;
-    out.is_open = false;
+    if (out.is_open) {
+        flush_text_output(out);
+        if (!os_close(out.os.handle)) out.write_failed = true;
+        out.is_open = false;
+    }
     return !out.write_failed;
 }
 
