@@ -36,10 +36,10 @@ void os_prepare_standard_handles();
 OsHandle os_standard_handle(StandardStream which);
 
 // Opens an existing file for reading; a directory is refused.
-bool os_open_for_reading(const char* name, OsHandle* handle);
+bool os_open_for_reading(const char* name, OsStream* opened);
 // Opens or creates a file for writing without cutting it, so that it can be
 // compared with the input before anything is lost.
-bool os_open_for_writing(const char* name, OsHandle* handle);
+bool os_open_for_writing(const char* name, OsStream* opened);
 bool os_truncate(OsHandle handle);
 bool os_close(OsHandle handle);
 

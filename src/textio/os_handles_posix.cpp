@@ -10,6 +10,20 @@ namespace {
 
 int descriptor(OsHandle handle) { return static_cast<int>(handle); }
 
+OsStream described(int fd, const struct stat& st) {
+    OsStream stream;
+    stream.handle = fd;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        stream.kind = StreamKind::Pipe;
+    } else if (S_ISCHR(st.st_mode)) {
+        stream.kind = StreamKind::Device;
+    }
+    stream.identity.regular = S_ISREG(st.st_mode);
+    stream.identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    stream.identity.index = static_cast<std::uint64_t>(st.st_ino);
+    return stream;
+}
+
 }  // namespace
 
 bool same_regular_file(const FileIdentity& a, const FileIdentity& b) {
@@ -34,7 +48,7 @@ OsHandle os_standard_handle(StandardStream which) {
     return STDERR_FILENO;
 }
 
-bool os_open_for_reading(const char* name, OsHandle* handle) {
+bool os_open_for_reading(const char* name, OsStream* opened) {
     int fd;
     do {
         fd = open(name, O_RDONLY | O_CLOEXEC);
@@ -45,17 +59,17 @@ bool os_open_for_reading(const char* name, OsHandle* handle) {
         close(fd);
         return false;
     }
-    *handle = fd;
+    *opened = described(fd, st);
     return true;
 }
 
-bool os_open_for_writing(const char* name, OsHandle* handle) {
+bool os_open_for_writing(const char* name, OsStream* opened) {
     int fd;
     do {
         fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     } while (fd == -1 && errno == EINTR);
     if (fd == -1) return false;
-    *handle = fd;
+    *opened = os_describe(fd);
     return true;
 }
 
@@ -67,22 +81,14 @@ bool os_close(OsHandle handle) {
 }
 
 OsStream os_describe(OsHandle handle) {
-    OsStream stream;
-    stream.handle = handle;
     struct stat st;
     if (fstat(descriptor(handle), &st) == -1) {
-        stream.kind = StreamKind::Device;
-        return stream;
+        OsStream unknown;
+        unknown.handle = handle;
+        unknown.kind = StreamKind::Device;
+        return unknown;
     }
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-        stream.kind = StreamKind::Pipe;
-    } else if (S_ISCHR(st.st_mode)) {
-        stream.kind = StreamKind::Device;
-    }
-    stream.identity.regular = S_ISREG(st.st_mode);
-    stream.identity.volume = static_cast<std::uint64_t>(st.st_dev);
-    stream.identity.index = static_cast<std::uint64_t>(st.st_ino);
-    return stream;
+    return described(descriptor(handle), st);
 }
 
 std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size) {

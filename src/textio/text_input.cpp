@@ -8,9 +8,9 @@ constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kCtrlZ = 0x1A;
 
-void reset(TextInput& in, OsHandle handle) {
+void reset(TextInput& in, const OsStream& os) {
     if (!in.buffer) in.buffer.reset(new unsigned char[kReadBlockSize + 1]);
-    in.os = os_describe(handle);
+    in.os = os;
     in.is_open = true;
     in.next = in.end = 0;
     in.holding_cr = false;
@@ -87,13 +87,13 @@ bool refill(TextInput& in) {
 }  // namespace
 
 bool open_text_input(TextInput& in, const char* name) {
-    OsHandle handle;
-    if (!os_open_for_reading(name, &handle)) return false;
-    reset(in, handle);
+    OsStream opened;
+    if (!os_open_for_reading(name, &opened)) return false;
+    reset(in, opened);
     return true;
 }
 
-void attach_text_input(TextInput& in, OsHandle handle) { reset(in, handle); }
+void attach_text_input(TextInput& in, OsHandle handle) { reset(in, os_describe(handle)); }
 
 void close_text_input(TextInput& in) {
     if (in.is_open) os_close(in.os.handle);

@@ -38,15 +38,14 @@ void hold_translated(TextOutput& out, const char* text, std::size_t size) {
 }  // namespace
 
 CreateResult create_text_output(TextOutput& out, const char* name, const FileIdentity& input) {
-    OsHandle handle;
-    if (!os_open_for_writing(name, &handle)) return CreateResult::Failed;
-    OsStream opened = os_describe(handle);
+    OsStream opened;
+    if (!os_open_for_writing(name, &opened)) return CreateResult::Failed;
     if (same_regular_file(opened.identity, input)) {
-        os_close(handle);
+        os_close(opened.handle);
         return CreateResult::IsTheInput;
     }
-    if (opened.identity.regular && !os_truncate(handle)) {
-        os_close(handle);
+    if (opened.identity.regular && !os_truncate(opened.handle)) {
+        os_close(opened.handle);
         return CreateResult::Failed;
     }
     reset(out, opened, kFileBlockChars);
