@@ -84,6 +84,32 @@ TEST(RtfWriter, CourierChangesOnlyTheFontTable) {
     EXPECT_EQ(convert("A{b}\nc", FontFace::Courier), kCourierPrologue + "A\\{b\\}\r\n\\par c}");
 }
 
+// The translation of `input` by the one-character table, as a file holds it.
+std::string expected_body(const std::string& input) {
+    std::string body;
+    for (char ch : input) {
+        for (char out : translated(static_cast<unsigned char>(ch))) {
+            if (out == '\n') body += '\r';
+            body += out;
+        }
+    }
+    return body;
+}
+
+TEST(RtfWriter, TranslatesAtEveryPlaceInAStretchOfPlainText) {
+    // Plain text goes through many bytes at a time: each kind of character is
+    // put at each place of such a stretch, and next to its own kind.
+    const std::string kinds = std::string("\n\t\f\\{}|~\x7f\x1f \x80\xff", 14) + '\0';
+    std::string input;
+    for (char kind : kinds) {
+        for (std::size_t place = 0; place <= 40; ++place) {
+            input += std::string(place, 'p') + kind + std::string(40 - place, 'q');
+            input += std::string(place % 3 + 1, kind);
+        }
+    }
+    EXPECT_EQ(convert(input), kTimesPrologue + expected_body(input) + "}");
+}
+
 TEST(RtfWriter, LongInputMatchesTheCharacterTable) {
     // Long enough to cross the read blocks and the writer's own stretches,
     // with every byte but the two that reading changes.
@@ -97,14 +123,7 @@ TEST(RtfWriter, LongInputMatchesTheCharacterTable) {
         if (byte < 8) input.append(9000, 'p');
         input.push_back(static_cast<char>(byte));
     }
-    std::string body;
-    for (char ch : input) {
-        for (char out : translated(static_cast<unsigned char>(ch))) {
-            if (out == '\n') body += '\r';
-            body += out;
-        }
-    }
-    EXPECT_EQ(convert(input), kTimesPrologue + body + "}");
+    EXPECT_EQ(convert(input), kTimesPrologue + expected_body(input) + "}");
 }
 
 }  // namespace

@@ -121,6 +121,20 @@ TEST(TextInput, ReadsNothingAfterCtrlZOnAPipe) {
     EXPECT_EQ(source.unread(), "later");
 }
 
+TEST(TextInput, DropsTheCrOfEachCrLfAtAnyPlace) {
+    // Text between line ends moves many bytes at a time, so a CR LF, a lone
+    // CR and runs of them are put at every place of a stretch.
+    std::string bytes;
+    std::string text;
+    for (std::size_t place = 0; place <= 40; ++place) {
+        std::string before(place, 'a');
+        std::string after(40 - place, 'b');
+        bytes += before + "\r\n" + after + "\r" + before + "\r\r\n\n" + after;
+        text += before + "\n" + after + "\r" + before + "\r\n\n" + after;
+    }
+    EXPECT_EQ(read_file_as_text(bytes), text);
+}
+
 TEST(TextInput, RunsDeliverWhatCharactersDo) {
     std::string bytes;
     for (int i = 0; i < 200000; ++i) bytes += (i % 7 == 0) ? "\r\n" : (i % 11 == 0 ? "\r" : "word ");

@@ -59,6 +59,19 @@ TEST(TextOutput, WritesEachLineFeedAsCrLf) {
     for (const auto& c : cases) EXPECT_EQ(written_to_file(c.text), c.bytes);
 }
 
+TEST(TextOutput, WritesALineFeedAtAnyPlaceAsCrLf) {
+    // Text between line feeds moves many bytes at a time.
+    std::string text;
+    std::string bytes;
+    for (std::size_t place = 0; place <= 40; ++place) {
+        std::string before(place, 'a');
+        std::string after(40 - place, 'b');
+        text += before + "\n" + after + "\n\n" + before;
+        bytes += before + "\r\n" + after + "\r\n\r\n" + before;
+    }
+    EXPECT_EQ(written_to_file(text), bytes);
+}
+
 TEST(TextOutput, StandardBlocksCountCharactersBeforeTranslation) {
     Pipe pipe;
     TextOutput out;

@@ -1,5 +1,7 @@
 #include "textio/text_input.h"
 
+#include "byte_chunks.h"
+
 #include <cstring>
 
 namespace {
@@ -25,18 +27,26 @@ std::size_t collapse_cr_lf(unsigned char* text, std::size_t size) {
     if (src == nullptr) return size;
     unsigned char* dst = src;
     while (src != end) {
-        // src is at a CR.
-        if (src + 1 != end && src[1] == kLF) {
-            ++src;
-        } else {
-            *dst++ = *src++;
+        // src is at a CR. The text up to the next one moves a chunk at a
+        // time; a chunk is stored whole only when it holds no CR, since the
+        // bytes past a CR may still be unread.
+        if (src + 1 != end && src[1] == kLF) ++src;
+        *dst++ = *src++;
+        while (end - src >= static_cast<std::ptrdiff_t>(kChunkSize)) {
+            Chunk chunk = load_chunk(src);
+            auto crs = chunk == kCR;
+            if (any_marked(crs)) {
+                unsigned plain = first_marked(crs);
+                std::memmove(dst, src, plain);
+                src += plain;
+                dst += plain;
+                break;
+            }
+            store_chunk(dst, chunk);
+            src += kChunkSize;
+            dst += kChunkSize;
         }
-        auto* cr = static_cast<unsigned char*>(std::memchr(src, kCR, static_cast<std::size_t>(end - src)));
-        unsigned char* stop = cr ? cr : end;
-        std::size_t plain = static_cast<std::size_t>(stop - src);
-        std::memmove(dst, src, plain);
-        dst += plain;
-        src = stop;
+        while (src != end && *src != kCR) *dst++ = *src++;
     }
     return static_cast<std::size_t>(dst - text);
 }

@@ -1,5 +1,7 @@
 #include "textio/text_output.h"
 
+#include "byte_chunks.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,18 +19,28 @@ void reset(TextOutput& out, const OsStream& os, std::size_t block_chars) {
 // Copies text into the held bytes, each LF as CR LF.
 void hold_translated(TextOutput& out, const char* text, std::size_t size) {
     unsigned char* dst = out.bytes.get() + out.held_bytes;
-    const char* const end = text + size;
-    while (text != end) {
-        const auto* lf = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
-        const char* stop = lf ? lf : end;
-        std::size_t plain = static_cast<std::size_t>(stop - text);
-        std::memcpy(dst, text, plain);
-        dst += plain;
-        text = stop;
-        if (lf) {
+    const auto* src = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = src + size;
+    while (src != end) {
+        // A chunk at a time up to the next LF; the chunk holding it is stored
+        // whole, and what lies past the LF is overwritten next.
+        while (end - src >= static_cast<std::ptrdiff_t>(kChunkSize)) {
+            Chunk chunk = load_chunk(src);
+            store_chunk(dst, chunk);
+            auto lfs = chunk == '\n';
+            if (any_marked(lfs)) {
+                unsigned plain = first_marked(lfs);
+                src += plain;
+                dst += plain;
+                break;
+            }
+            src += kChunkSize;
+            dst += kChunkSize;
+        }
+        while (src != end && *src != '\n') *dst++ = *src++;
+        if (src != end) {
             *dst++ = '\r';
-            *dst++ = '\n';
-            ++text;
+            *dst++ = *src++;
         }
     }
     out.held_bytes = static_cast<std::size_t>(dst - out.bytes.get());
