@@ -7,7 +7,7 @@
 #include <memory>
 
 constexpr int kEndOfInput = -1;
-constexpr std::size_t kReadBlockSize = 64 * 1024;
+constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
 
 struct TextInput {
     OsStream os;

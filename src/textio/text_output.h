@@ -11,7 +11,7 @@
 // handed over (before LF becomes CR LF), unless they are a device.
 constexpr std::size_t kStandardBlockChars = 4096;
 // A document file holds more: its content is the same either way.
-constexpr std::size_t kFileBlockChars = 64 * 1024;
+constexpr std::size_t kFileBlockChars = std::size_t{64} * 1024;
 
 struct TextOutput {
     OsStream os;

@@ -1,7 +1,8 @@
 """What the program does, case by case: command line, streams, files before
 and after, all byte for byte."""
 
-from harness import BrokenPipe, Case, Directory, FileInFolder, HardLink, MERGED, Symlink
+from harness import (CLOSED_DESCRIPTORS, LINKS, LINUX_FILES, MERGED, SIGPIPE, BrokenPipe, Case, Directory,
+                     FileInFolder, HardLink, Symlink)
 
 TIMES = (b"{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
          b"{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n"
@@ -90,7 +91,8 @@ CASES = [
     Case("-h writes the usage text", ["-h"], stdout=USAGE),
     Case("-Ih: usage, no input read", ["-Ih"], stdin=A, stdout=USAGE),
     Case("-ch with names: usage, nothing created", ["-ch", "a"], files={"a": A}, stdout=USAGE),
-    Case("usage text to a full device still ends with 0", ["-h"], stdout_to="/dev/full"),
+    Case("usage text to a full device still ends with 0", ["-h"], stdout_to="/dev/full",
+         needs=(LINUX_FILES,)),
 
     # Inputs that cannot be opened.
     Case("three names, the second missing", ["-", "a", "missing", "b"], files={"a": A, "b": B},
@@ -122,30 +124,31 @@ CASES = [
     # Reads that fail part of the way.
     Case("a failing read still ends the document", ["-", "mem", "a"],
          files={"mem": Symlink("/proc/self/mem"), "a": A},
-         stderr=b"Could not read mem\r\n", status=1, created={"mem.rtf": doc(), "a.rtf": A_DOC}),
+         stderr=b"Could not read mem\r\n", status=1, created={"mem.rtf": doc(), "a.rtf": A_DOC},
+         needs=(LINUX_FILES, LINKS)),
     Case("a failing read of standard input", ["-I"], stdin="/proc/self/mem",
-         stdout=doc(), stderr=b"Could not read standard input\r\n", status=1),
+         stdout=doc(), stderr=b"Could not read standard input\r\n", status=1, needs=(LINUX_FILES,)),
 
     # Writes that fail.
     Case("a document on a full device", ["-", "a", "b"], files={"a": A, "a.rtf": Symlink("/dev/full"), "b": B},
-         stderr=b"Could not write a.rtf\r\n", status=1, created={"b.rtf": B_DOC}),
+         stderr=b"Could not write a.rtf\r\n", status=1, created={"b.rtf": B_DOC}, needs=(LINUX_FILES, LINKS)),
     Case("standard output on a full device", ["-O", "a", "missing", "b"], files={"a": A, "b": B},
          stdout_to="/dev/full",
          stderr=b"Could not write standard output\r\n" + open_failed(b"missing")
-         + b"Could not write standard output\r\n", status=1),
+         + b"Could not write standard output\r\n", status=1, needs=(LINUX_FILES,)),
     Case("standard input to a full device", [], stdin=A, stdout_to="/dev/full",
-         stderr=b"Could not write standard output\r\n", status=1),
+         stderr=b"Could not write standard output\r\n", status=1, needs=(LINUX_FILES,)),
     Case("a broken pipe ends the program quietly", ["-O", "big"], files={"big": BIG},
-         stdout_to=BrokenPipe(), status=-13),
+         stdout_to=BrokenPipe(), status=-13, needs=(SIGPIPE,)),
     Case("a broken pipe with SIGPIPE ignored: one line per document", ["-O", "big", "a"],
          files={"big": BIG, "a": A}, stdout_to=BrokenPipe(sigpipe_ignored=True),
          stderr=b"Could not write standard output\r\n" * 2, status=1),
 
     # Output that is the input itself.
     Case("the document name links to the input", ["-", "a", "b"], files={"a": A, "a.rtf": Symlink("a"), "b": B},
-         stderr=b"Could not write a.rtf: it is the input file\r\n", created={"b.rtf": B_DOC}),
+         stderr=b"Could not write a.rtf: it is the input file\r\n", created={"b.rtf": B_DOC}, needs=(LINKS,)),
     Case("the document name is a hard link to the input", ["-", "a"], files={"a": A, "a.rtf": HardLink("a")},
-         stderr=b"Could not write a.rtf: it is the input file\r\n"),
+         stderr=b"Could not write a.rtf: it is the input file\r\n", needs=(LINKS,)),
     Case("standard output appends to the input", ["-O", "a", "b"], files={"a": A, "b": B},
          stdout_to=FileInFolder("a", append=True),
          stderr=b"Could not write standard output: it is the input file\r\n", changed={"a": A + B_DOC}),
@@ -154,9 +157,19 @@ CASES = [
          stderr=b"Could not write standard output: it is the input file\r\n"),
 
     # Standard streams the program starts without.
-    Case("without standard input: empty input", [], closed=(0,), stdout=doc()),
-    Case("without standard output: documents still land in files", ["-O", "a"], files={"a": A}, closed=(1,)),
+    Case("without standard input: empty input", [], closed=(0,), stdout=doc(), needs=(CLOSED_DESCRIPTORS,)),
+    Case("without standard output: documents still land in files", ["-O", "a"], files={"a": A}, closed=(1,),
+         needs=(CLOSED_DESCRIPTORS,)),
     Case("without standard output and error: no message lands in a document", ["-", "mem"],
-         files={"mem": Symlink("/proc/self/mem")}, closed=(1, 2), status=1, created={"mem.rtf": doc()}),
-    Case("without any standard stream", [], closed=(0, 1, 2)),
+         files={"mem": Symlink("/proc/self/mem")}, closed=(1, 2), status=1, created={"mem.rtf": doc()},
+         needs=(LINUX_FILES, LINKS, CLOSED_DESCRIPTORS)),
+    Case("without any standard stream", [], closed=(0, 1, 2), needs=(CLOSED_DESCRIPTORS,)),
 ]
+
+# The fixtures that each way of running the table cannot give; the cases that
+# need them are skipped there, and only there.
+LACKING = {
+    # valgrind opens its log on the lowest free descriptor, which a case that
+    # starts the program without a standard stream would hand to the program.
+    "memcheck": (CLOSED_DESCRIPTORS,),
+}

@@ -42,6 +42,13 @@ class BrokenPipe:
 
 MERGED = "merged with standard output"
 
+# Fixtures that only some ways of running the program can give. A case that
+# uses one names it in `needs`; a runner that lacks it skips the case.
+LINUX_FILES = "Linux's /dev/full and /proc/self/mem"
+LINKS = "symbolic and hard links"
+CLOSED_DESCRIPTORS = "standard descriptors closed at start"
+SIGPIPE = "death by SIGPIPE"
+
 
 @dataclass
 class Case:
@@ -57,6 +64,22 @@ class Case:
     status: int = 0
     created: dict = field(default_factory=dict)  # files expected afterwards beyond `files`
     changed: dict = field(default_factory=dict)  # files of `files` whose bytes change
+    needs: tuple = ()  # fixtures from the list above
+
+
+def fixtures_used(case):
+    """The fixtures a case uses, as its `needs` must name them."""
+    used = set()
+    paths = [case.stdin, case.stdout_to] + [f.target for f in case.files.values() if isinstance(f, Symlink)]
+    if any(isinstance(p, str) and p.startswith(("/dev/full", "/proc/")) for p in paths):
+        used.add(LINUX_FILES)
+    if any(isinstance(f, (Symlink, HardLink)) for f in case.files.values()):
+        used.add(LINKS)
+    if case.closed:
+        used.add(CLOSED_DESCRIPTORS)
+    if isinstance(case.stdout_to, BrokenPipe) and not case.stdout_to.sigpipe_ignored:
+        used.add(SIGPIPE)
+    return used
 
 
 def command_for(args):
@@ -175,10 +198,20 @@ def run_case(case):
         return problems
 
 
-def run_all(cases):
-    failed = 0
+def run_all(cases, lacking=()):
+    """Runs every case but those that need a fixture in `lacking`."""
+    failed = skipped = 0
     for case in cases:
-        problems = run_case(case)
+        unnamed = fixtures_used(case) - set(case.needs)
+        missing = set(case.needs) & set(lacking)
+        if unnamed:
+            problems = ["uses fixtures that its needs do not name: " + ", ".join(sorted(unnamed))]
+        elif missing:
+            skipped += 1
+            print(f"skip {case.name} (needs {', '.join(sorted(missing))})")
+            continue
+        else:
+            problems = run_case(case)
         if problems:
             failed += 1
             print(f"FAIL {case.name}")
@@ -186,5 +219,5 @@ def run_all(cases):
                 print("  " + problem.replace("\n", "\n  "))
         else:
             print(f"ok   {case.name}")
-    print(f"{len(cases) - failed} passed, {failed} failed")
+    print(f"{len(cases) - failed - skipped} passed, {failed} failed, {skipped} skipped")
     return 1 if failed else 0

@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Runs the end-to-end table against SCRIVLET_BIN."""
+"""Runs the end-to-end table against SCRIVLET_BIN.
+
+SCRIVLET_RUNNER, when set, names the way the program is run (a key of
+LACKING in cases.py); the cases that need what it lacks are skipped.
+"""
 
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from cases import CASES  # noqa: E402
+from cases import CASES, LACKING  # noqa: E402
 from harness import run_all  # noqa: E402
 
 if __name__ == "__main__":
     if "SCRIVLET_BIN" not in os.environ:
         sys.exit("run_cases.py: set SCRIVLET_BIN to the program to test")
-    sys.exit(run_all(CASES))
+    runner = os.environ.get("SCRIVLET_RUNNER", "")
+    if runner and runner not in LACKING:
+        sys.exit("run_cases.py: SCRIVLET_RUNNER is one of " + ", ".join(sorted(LACKING)))
+    sys.exit(run_all(CASES, LACKING.get(runner, ())))

@@ -1,0 +1,135 @@
+// The whole document for any input, in either font: only the bytes 32 to 127
+// and CR LF, the prologue first, "}" last, and a decoder for this small part
+// of RTF gives back exactly the text that was read.
+//
+// Input: one byte whose lowest bit picks the font, then the file's bytes.
+#include "rtf/rtf_writer.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kLine1 = "{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n";
+const std::string kTimes = "{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n";
+const std::string kCourier = "{\\fonttbl\\f0\\froman\\fcharset77 Courier;}\r\n";
+const std::string kLine3 = "\\f0\\fs20\r\n";
+
+void check(bool holds) {
+    if (!holds) std::abort();
+}
+
+// What reading a file gives: up to the first Ctrl-Z, each CR LF as LF.
+std::string read_as_text(const std::string& bytes) {
+    std::string kept = bytes.substr(0, bytes.find('\x1a'));
+    std::string text;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') continue;
+        text += kept[i];
+    }
+    return text;
+}
+
+bool starts_with(const std::string& text, std::size_t at, const char* prefix) {
+    return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+int hex_value(char digit) {
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+    return -1;
+}
+
+// The text that the body of a document stands for; aborts on anything that
+// is not one of the writer's translations.
+std::string decode(const std::string& body) {
+    static const struct {
+        const char* written;
+        char stands_for;
+    } kControls[] = {{"\r\n\\par ", '\n'}, {"\\tab ", '\t'}, {"\\page ", '\f'},
+                     {"\\\\", '\\'},        {"\\{", '{'},     {"\\}", '}'}};
+    std::string text;
+    std::size_t at = 0;
+    while (at < body.size()) {
+        bool matched = false;
+        for (const auto& control : kControls) {
+            if (starts_with(body, at, control.written)) {
+                text += control.stands_for;
+                at += std::char_traits<char>::length(control.written);
+                matched = true;
+                break;
+            }
+        }
+        if (matched) continue;
+        if (starts_with(body, at, "\\'")) {
+            check(at + 4 <= body.size());
+            int high = hex_value(body[at + 2]);
+            int low = hex_value(body[at + 3]);
+            check(high >= 0 && low >= 0);
+            text += static_cast<char>(high * 16 + low);
+            at += 4;
+            continue;
+        }
+        auto byte = static_cast<unsigned char>(body[at]);
+        check(byte >= 32 && byte <= 127 && byte != '\\' && byte != '{' && byte != '}');
+        text += body[at++];
+    }
+    return text;
+}
+
+int memory_file(const std::string& bytes) {
+    int fd = memfd_create("scrivlet-fuzz", 0);
+    check(fd >= 0);
+    check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    check(lseek(fd, 0, SEEK_SET) == 0);
+    return fd;
+}
+
+std::string contents(int fd) {
+    std::string bytes;
+    check(lseek(fd, 0, SEEK_SET) == 0);
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    FontFace font = (data[0] & 1) ? FontFace::Courier : FontFace::Times;
+    std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    int input_fd = memory_file(input);
+    int output_fd = memory_file("");
+    TextInput in;
+    TextOutput out;
+    attach_text_input(in, input_fd);
+    attach_text_output(out, output_fd, kFileBlockChars);
+    write_rtf_document(in, out, font);
+    flush_text_output(out);
+    check(!out.write_failed && !in.read_failed);
+    std::string document = contents(output_fd);
+    close(input_fd);
+    close(output_fd);
+
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        auto byte = static_cast<unsigned char>(document[i]);
+        if (byte == '\r') {
+            check(i + 1 < document.size() && document[i + 1] == '\n');
+        } else if (byte == '\n') {
+            check(i > 0 && document[i - 1] == '\r');
+        } else {
+            check(byte >= 32 && byte <= 127);
+        }
+    }
+    std::string prologue = kLine1 + (font == FontFace::Courier ? kCourier : kTimes) + kLine3;
+    check(document.compare(0, prologue.size(), prologue) == 0);
+    check(document.size() > prologue.size() && document.back() == '}');
+    std::string body = document.substr(prologue.size(), document.size() - prologue.size() - 1);
+    check(decode(body) == read_as_text(input));
+    return 0;
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""scrivlet on pseudo-terminals in raw mode, as standard input and output.
+
+Four blocks are typed one at a time, each only once what the one before it
+produced has arrived: so each is one read, and what was converted so far
+must reach the terminal while the program waits for more.
+"""
+
+import os
+import pty
+import select
+import subprocess
+import sys
+import time
+import tty
+
+PROLOGUE = (b"{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
+            b"{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n"
+            b"\\f0\\fs20\r\n")
+
+# What is typed, and what the terminal must show once it has been read.
+BLOCKS = [
+    (b"ab\x1acd", b"ab"),             # Ctrl-Z drops the rest of its block only
+    (b"ef\r", b"ef"),                 # a CR at the end of a block waits for the next
+    (b"\ngh", b"\r\n\\par gh"),       # ... which begins with LF: one line end
+    (b"\x1a", b"}"),                  # Ctrl-Z alone ends the input
+]
+
+
+def raw_terminal():
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    return master, slave
+
+
+def arrival(master, expected, seconds=10):
+    """Reads from the terminal until `expected` has arrived or time is up."""
+    got = b""
+    deadline = time.monotonic() + seconds
+    while len(got) < len(expected):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([master], [], [], left)[0]:
+            break
+        try:
+            got += os.read(master, 4096)
+        except OSError:  # the program has gone and the terminal is closed
+            break
+    return got
+
+
+def main():
+    program = os.environ.get("SCRIVLET_BIN")
+    if not program:
+        sys.exit("terminal_cases.py: set SCRIVLET_BIN to the program to test")
+    keyboard, typed_into = raw_terminal()
+    screen, shown_on = raw_terminal()
+    proc = subprocess.Popen([program, "-I"], stdin=typed_into, stdout=shown_on, stderr=subprocess.PIPE)
+    os.close(typed_into)
+    os.close(shown_on)
+
+    failures = []
+    got = arrival(screen, PROLOGUE)
+    if got != PROLOGUE:
+        failures.append("before any input: %r, not %r" % (got, PROLOGUE))
+    for number, (typed, shown) in enumerate(BLOCKS, 1):
+        if failures:
+            break
+        os.write(keyboard, typed)
+        got = arrival(screen, shown)
+        if got != shown:
+            failures.append("block %d %r: the terminal showed %r, not %r" % (number, typed, got, shown))
+        elif number < len(BLOCKS) and proc.poll() is not None:
+            failures.append("block %d %r: the program ended, but more input was to come" % (number, typed))
+    try:
+        status = proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        status = proc.wait()
+        failures.append("the program did not end at the last block")
+    errors = proc.stderr.read()
+    if status != 0 or errors:
+        failures.append("exit status %d, standard error %r" % (status, errors))
+    os.close(keyboard)
+    os.close(screen)
+
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("terminal: %s" % ("failed" if failures else "passed"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
