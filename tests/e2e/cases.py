@@ -103,6 +103,8 @@ CASES = [
          stderr=open_failed(b"sub")),
     Case("a directory cannot be opened, to standard output", ["-O", "sub", "a"],
          files={"sub": Directory(), "a": A}, stderr=open_failed(b"sub"), stdout=A_DOC),
+    Case("a wildcard is only a name", ["-", "*.txt", "a?txt"], files={"a.txt": A},
+         stderr=open_failed(b"*.txt") + open_failed(b"a?txt")),
     Case("a name is never a format", ["-", "50%s%n%d", "%x"], files={"%x": A},
          stderr=open_failed(b"50%s%n%d"), created={"%x.rtf": A_DOC}),
     Case("standard output, then standard error, in blocks", ["-O", "big", "missing", "a"],
@@ -172,4 +174,8 @@ LACKING = {
     # valgrind opens its log on the lowest free descriptor, which a case that
     # starts the program without a standard stream would hand to the program.
     "memcheck": (CLOSED_DESCRIPTORS,),
+    # Windows under Wine has no /dev/full or /proc; links and closed standard
+    # descriptors are Unix fixtures that Wine hands over as something else;
+    # and a Windows program meets a closed pipe as a failed write, not a signal.
+    "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE),
 }
