@@ -13,7 +13,8 @@ int _dowildcard = 0;
 
 namespace {
 
-HANDLE win_handle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+// A handle travels above the seam as an integer wide enough to hold it.
+HANDLE win_handle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }  // NOLINT(performance-no-int-to-ptr)
 OsHandle os_handle(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
 
 DWORD standard_handle_id(StandardStream which) {
@@ -113,7 +114,9 @@ OsStream os_describe(OsHandle handle) {
 
 std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size) {
     DWORD got = 0;
-    if (ReadFile(win_handle(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
+    if (ReadFile(win_handle(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
+        return static_cast<std::ptrdiff_t>(got);
+    }
     // A pipe whose writer has gone is at its end.
     return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
