@@ -4,6 +4,7 @@
 // and plain code where they do not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -37,4 +38,27 @@ unsigned first_marked(Mask mask) {
     unsigned place = words[0] != 0 ? 0 : 8;
     std::uint64_t word = words[0] != 0 ? words[0] : words[1];
     return place + static_cast<unsigned>(kLittleEndian ? __builtin_ctzll(word) : __builtin_clzll(word)) / 8;
+}
+
+// Copies bytes from `src` to `dst` up to the first `stop` byte or `end`;
+// returns how many. `dst` may lie before `src` in the same buffer: a chunk is
+// stored whole only when it holds no `stop` byte, so nothing unread is
+// overwritten.
+inline std::size_t copy_up_to(unsigned char* dst, const unsigned char* src, const unsigned char* end,
+                              unsigned char stop) {
+    const unsigned char* const start = src;
+    while (end - src >= static_cast<std::ptrdiff_t>(kChunkSize)) {
+        Chunk chunk = load_chunk(src);
+        auto stops = chunk == stop;
+        if (any_marked(stops)) {
+            unsigned plain = first_marked(stops);
+            std::memmove(dst, src, plain);
+            return static_cast<std::size_t>(src - start) + plain;
+        }
+        store_chunk(dst, chunk);
+        src += kChunkSize;
+        dst += kChunkSize;
+    }
+    while (src != end && *src != stop) *dst++ = *src++;
+    return static_cast<std::size_t>(src - start);
 }

@@ -27,26 +27,12 @@ std::size_t collapse_cr_lf(unsigned char* text, std::size_t size) {
     if (src == nullptr) return size;
     unsigned char* dst = src;
     while (src != end) {
-        // src is at a CR. The text up to the next one moves a chunk at a
-        // time; a chunk is stored whole only when it holds no CR, since the
-        // bytes past a CR may still be unread.
+        // src is at a CR.
         if (src + 1 != end && src[1] == kLF) ++src;
         *dst++ = *src++;
-        while (end - src >= static_cast<std::ptrdiff_t>(kChunkSize)) {
-            Chunk chunk = load_chunk(src);
-            auto crs = chunk == kCR;
-            if (any_marked(crs)) {
-                unsigned plain = first_marked(crs);
-                std::memmove(dst, src, plain);
-                src += plain;
-                dst += plain;
-                break;
-            }
-            store_chunk(dst, chunk);
-            src += kChunkSize;
-            dst += kChunkSize;
-        }
-        while (src != end && *src != kCR) *dst++ = *src++;
+        std::size_t plain = copy_up_to(dst, src, end, kCR);
+        dst += plain;
+        src += plain;
     }
     return static_cast<std::size_t>(dst - text);
 }

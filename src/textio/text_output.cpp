@@ -22,22 +22,9 @@ void hold_translated(TextOutput& out, const char* text, std::size_t size) {
     const auto* src = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* const end = src + size;
     while (src != end) {
-        // A chunk at a time up to the next LF; the chunk holding it is stored
-        // whole, and what lies past the LF is overwritten next.
-        while (end - src >= static_cast<std::ptrdiff_t>(kChunkSize)) {
-            Chunk chunk = load_chunk(src);
-            store_chunk(dst, chunk);
-            auto lfs = chunk == '\n';
-            if (any_marked(lfs)) {
-                unsigned plain = first_marked(lfs);
-                src += plain;
-                dst += plain;
-                break;
-            }
-            src += kChunkSize;
-            dst += kChunkSize;
-        }
-        while (src != end && *src != '\n') *dst++ = *src++;
+        std::size_t plain = copy_up_to(dst, src, end, '\n');
+        dst += plain;
+        src += plain;
         if (src != end) {
             *dst++ = '\r';
             *dst++ = *src++;
