@@ -67,15 +67,19 @@ constexpr std::size_t kStretchChars = 2048;
 }  // namespace
 
 unsigned char* translate_text(const unsigned char* src, std::size_t size, unsigned char* dst) {
-    // Prose is mostly plain text, copied a chunk at a time. A chunk that holds
-    // anything to translate goes through the table without a branch per
-    // character, which keeps bytes of every kind fast.
+    // Prose is mostly plain text, copied a chunk at a time. In a chunk that
+    // holds anything to translate, the rest from the first such byte goes
+    // through the table without a branch per character, which keeps bytes of
+    // every kind fast.
     const unsigned char* const end = src + size;
     for (; end - src >= static_cast<std::ptrdiff_t>(kChunkSize); src += kChunkSize) {
         Chunk chunk = load_chunk(src);
         auto to_translate = (chunk < ' ') | (chunk > 127) | (chunk == '\\') | (chunk == '{') | (chunk == '}');
         if (any_marked(to_translate)) {
-            dst = translate_each(src, kChunkSize, dst);
+            // What comes before the first byte to translate is stored as it is.
+            unsigned plain = first_marked(to_translate);
+            store_chunk(dst, chunk);
+            dst = translate_each(src + plain, kChunkSize - plain, dst + plain);
         } else {
             store_chunk(dst, chunk);
             dst += kChunkSize;
