@@ -1,9 +1,11 @@
-// The reader against the reading rules, written out plainly once more.
+// The reader against the reading rules, written out plainly once more
+// (reading_rules.h).
 //
 // Input: one byte that picks the stream kind and how it is read, then blocks,
 // each a length byte (1 to 256 bytes follow) and its bytes. Each block is one
 // message on a socket that keeps message boundaries, so every read returns
 // exactly one block.
+#include "reading_rules.h"
 #include "textio/text_input.h"
 
 #include <cstdint>
@@ -28,32 +30,6 @@ std::vector<std::string> split_blocks(const std::uint8_t* data, std::size_t size
         at += length;
     }
     return blocks;
-}
-
-struct Expected {
-    std::string text;
-    std::size_t unread_blocks = 0;
-};
-
-// Ctrl-Z ends the input for good on a file or a pipe; on a device it ends
-// only its block, unless it comes first in the block. Then each CR that an LF
-// follows goes, across block boundaries too.
-Expected read_by_the_rules(const std::vector<std::string>& blocks, StreamKind kind) {
-    std::string kept;
-    Expected expected;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        std::size_t ctrl_z = blocks[i].find(static_cast<char>(kCtrlZ));
-        kept += blocks[i].substr(0, ctrl_z);
-        if (ctrl_z != std::string::npos && (kind != StreamKind::Device || ctrl_z == 0)) {
-            expected.unread_blocks = blocks.size() - 1 - i;
-            break;
-        }
-    }
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') continue;
-        expected.text += kept[i];
-    }
-    return expected;
 }
 
 std::string read_all(TextInput& in, bool by_char) {
@@ -98,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         attach_text_input(in, fds[0]);
         in.os.kind = kind;
         std::string got = read_all(in, by_char);
-        Expected expected = read_by_the_rules(blocks, kind);
+        ReadByTheRules expected = read_by_the_rules(blocks, kind);
         check(got.find(static_cast<char>(kCtrlZ)) == std::string::npos);
         check(got == expected.text);
         check(count_unread(fds[0]) == expected.unread_blocks);

@@ -3,6 +3,7 @@
 // of RTF gives back exactly the text that was read.
 //
 // Input: one byte whose lowest bit picks the font, then the file's bytes.
+#include "reading_rules.h"
 #include "rtf/rtf_writer.h"
 
 #include <cstdint>
@@ -20,17 +21,6 @@ const std::string kLine3 = "\\f0\\fs20\r\n";
 
 void check(bool holds) {
     if (!holds) std::abort();
-}
-
-// What reading a file gives: up to the first Ctrl-Z, each CR LF as LF.
-std::string read_as_text(const std::string& bytes) {
-    std::string kept = bytes.substr(0, bytes.find('\x1a'));
-    std::string text;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') continue;
-        text += kept[i];
-    }
-    return text;
 }
 
 bool starts_with(const std::string& text, std::size_t at, const char* prefix) {
@@ -130,6 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(document.compare(0, prologue.size(), prologue) == 0);
     check(document.size() > prologue.size() && document.back() == '}');
     std::string body = document.substr(prologue.size(), document.size() - prologue.size() - 1);
-    check(decode(body) == read_as_text(input));
+    check(decode(body) == read_by_the_rules({input}, StreamKind::DiskFile).text);
     return 0;
 }

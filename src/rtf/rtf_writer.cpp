@@ -75,13 +75,13 @@ unsigned char* translate_text(const unsigned char* src, std::size_t size, unsign
     for (; end - src >= static_cast<std::ptrdiff_t>(kChunkSize); src += kChunkSize) {
         Chunk chunk = load_chunk(src);
         auto to_translate = (chunk < ' ') | (chunk > 127) | (chunk == '\\') | (chunk == '{') | (chunk == '}');
+        // The chunk is stored as it is; from its first byte to translate on,
+        // the translations overwrite it.
+        store_chunk(dst, chunk);
         if (any_marked(to_translate)) {
-            // What comes before the first byte to translate is stored as it is.
             unsigned plain = first_marked(to_translate);
-            store_chunk(dst, chunk);
             dst = translate_each(src + plain, kChunkSize - plain, dst + plain);
         } else {
-            store_chunk(dst, chunk);
             dst += kChunkSize;
         }
     }

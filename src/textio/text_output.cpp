@@ -3,7 +3,6 @@
 #include "byte_chunks.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
