@@ -1,23 +1,30 @@
 // The reader against the reading rules, written out plainly once more
-// (reading_rules.h).
+// (reading_rules.h): one character at a time, and in one pass with a map to
+// a document file or to a standard stream.
 //
 // Input: one byte that picks the stream kind and how it is read, then blocks,
 // each a length byte (1 to 256 bytes follow) and its bytes. Each block is one
 // message on a socket that keeps message boundaries, so every read returns
 // exactly one block.
+#include "block_source.h"
 #include "reading_rules.h"
-#include "textio/text_input.h"
+#include "test_maps.h"
+#include "textio/text_copy.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/socket.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr unsigned char kCtrlZ = 0x1A;
+
+void check(bool holds) {
+    if (!holds) std::abort();
+}
 
 std::vector<std::string> split_blocks(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> blocks;
@@ -32,26 +39,27 @@ std::vector<std::string> split_blocks(const std::uint8_t* data, std::size_t size
     return blocks;
 }
 
-std::string read_all(TextInput& in, bool by_char) {
+std::string read_by_char(TextInput& in) {
     std::string got;
-    if (by_char) {
-        for (int c; (c = read_char(in)) != kEndOfInput;) got.push_back(static_cast<char>(c));
-    } else {
-        const unsigned char* run;
-        for (std::size_t size; (size = read_run(in, &run)) > 0;) got.append(reinterpret_cast<const char*>(run), size);
-    }
+    for (int c; (c = read_char(in)) != kEndOfInput;) got.push_back(static_cast<char>(c));
     return got;
 }
 
-std::size_t count_unread(int reader) {
-    std::size_t count = 0;
-    char buffer[512];
-    while (recv(reader, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++count;
-    return count;
-}
-
-void check(bool holds) {
-    if (!holds) std::abort();
+// What a copy with `map` writes, to a memory file gathered as `gathering`.
+std::string copied(TextInput& in, const CharMap& map, Gathering gathering) {
+    int fd = memfd_create("scrivlet-fuzz", 0);
+    check(fd >= 0);
+    TextOutput out;
+    attach_text_output(out, fd, gathering);
+    copy_mapped(in, out, map);
+    flush_text_output(out);
+    check(!out.write_failed);
+    std::string bytes;
+    check(lseek(fd, 0, SEEK_SET) == 0);
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return bytes;
 }
 
 }  // namespace
@@ -60,27 +68,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const StreamKind kinds[] = {StreamKind::DiskFile, StreamKind::Pipe, StreamKind::Device};
     StreamKind kind = kinds[data[0] % 3];
-    bool by_char = (data[0] / 3) % 2 == 1;
+    // By character; or copied as itself or oddly, to a file or a standard stream.
+    unsigned way = (data[0] / 3) % 5;
     std::vector<std::string> blocks = split_blocks(data + 1, size - 1);
 
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) return 0;
-    bool sent = true;
-    for (const std::string& block : blocks)
-        sent = sent && send(fds[1], block.data(), block.size(), MSG_DONTWAIT) == static_cast<ssize_t>(block.size());
-    shutdown(fds[1], SHUT_WR);
-    if (sent) {
-        TextInput in;
-        attach_text_input(in, fds[0]);
-        in.os.kind = kind;
-        std::string got = read_all(in, by_char);
-        ReadByTheRules expected = read_by_the_rules(blocks, kind);
+    BlockSource source(blocks);
+    if (!source.queued()) return 0;
+    TextInput in;
+    attach_text_input(in, source.reader());
+    in.os.kind = kind;
+    ReadByTheRules expected = read_by_the_rules(blocks, kind);
+    if (way == 0) {
+        std::string got = read_by_char(in);
         check(got.find(static_cast<char>(kCtrlZ)) == std::string::npos);
         check(got == expected.text);
-        check(count_unread(fds[0]) == expected.unread_blocks);
-        check(!in.read_failed);
+    } else {
+        const CharMap& map = way % 2 == 1 ? kItself : kOddly;
+        Gathering gathering = way <= 2 ? Gathering::FilePieces : Gathering::StandardBlocks;
+        check(copied(in, map, gathering) == mapped_outside(expected.text, map));
     }
-    close(fds[0]);
-    close(fds[1]);
+    check(source.unread().size() == expected.unread_blocks);
+    check(!in.read_failed);
     return 0;
 }

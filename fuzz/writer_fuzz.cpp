@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextInput in;
     TextOutput out;
     attach_text_input(in, input_fd);
-    attach_text_output(out, output_fd, kFileBlockChars);
+    attach_text_output(out, output_fd, Gathering::FilePieces);
     write_rtf_document(in, out, font);
     flush_text_output(out);
     check(!out.write_failed && !in.read_failed);

@@ -32,8 +32,8 @@ std::string convert(const std::string& input, FontFace font = FontFace::Times) {
 }
 
 std::string translated(unsigned char c) {
-    char text[kLongestTranslation];
-    return std::string(text, translate_char(c, text));
+    const Replacement& r = kRtfCharacters.given[c];
+    return std::string(r.text, r.size);
 }
 
 TEST(RtfWriter, TranslatesEachKindOfCharacter) {

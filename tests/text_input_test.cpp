@@ -1,12 +1,12 @@
 #include "textio/text_input.h"
 
+#include "block_source.h"
 #include "temp_files.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,35 +29,11 @@ std::string read_file_as_text(const std::string& bytes) {
     return got;
 }
 
-// A socket that keeps message boundaries, so that every read from it returns
-// exactly one of `blocks`, read as a stream of `kind`.
-struct BlockSource {
-    int reader = -1;
-    int writer = -1;
-    BlockSource(const std::vector<std::string>& blocks) {
-        int fds[2];
-        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
-        reader = fds[0];
-        writer = fds[1];
-        for (const std::string& block : blocks)
-            EXPECT_EQ(send(writer, block.data(), block.size(), 0), static_cast<ssize_t>(block.size()));
-        shutdown(writer, SHUT_WR);
-    }
-    ~BlockSource() {
-        close(reader);
-        close(writer);
-    }
-    // What the stream did not read.
-    std::string unread() {
-        fcntl(reader, F_SETFL, O_NONBLOCK);
-        return drain(reader);
-    }
-};
-
 std::string read_blocks(const std::vector<std::string>& blocks, StreamKind kind) {
     BlockSource source(blocks);
+    EXPECT_TRUE(source.queued());
     TextInput in;
-    attach_text_input(in, source.reader);
+    attach_text_input(in, source.reader());
     in.os.kind = kind;
     return read_chars(in);
 }
@@ -114,11 +90,11 @@ TEST(TextInput, KeepsTheCtrlZRuleOfEachKind) {
 TEST(TextInput, ReadsNothingAfterCtrlZOnAPipe) {
     BlockSource source({"ab\x1a", "later"});
     TextInput in;
-    attach_text_input(in, source.reader);
+    attach_text_input(in, source.reader());
     EXPECT_EQ(in.os.kind, StreamKind::Pipe);
     EXPECT_EQ(read_chars(in), "ab");
     EXPECT_EQ(read_char(in), kEndOfInput);
-    EXPECT_EQ(source.unread(), "later");
+    EXPECT_EQ(source.unread(), std::vector<std::string>{"later"});
 }
 
 TEST(TextInput, DropsTheCrOfEachCrLfAtAnyPlace) {
@@ -133,23 +109,6 @@ TEST(TextInput, DropsTheCrOfEachCrLfAtAnyPlace) {
         text += before + "\n" + after + "\r" + before + "\r\n\n" + after;
     }
     EXPECT_EQ(read_file_as_text(bytes), text);
-}
-
-TEST(TextInput, RunsDeliverWhatCharactersDo) {
-    std::string bytes;
-    for (int i = 0; i < 200000; ++i) bytes += (i % 7 == 0) ? "\r\n" : (i % 11 == 0 ? "\r" : "word ");
-    TempDir dir;
-    std::string name = dir.write("in", bytes);
-    TextInput by_char;
-    TextInput by_run;
-    ASSERT_TRUE(open_text_input(by_char, name.c_str()));
-    ASSERT_TRUE(open_text_input(by_run, name.c_str()));
-    std::string runs;
-    const unsigned char* run;
-    for (std::size_t size; (size = read_run(by_run, &run)) > 0;) runs.append(reinterpret_cast<const char*>(run), size);
-    EXPECT_EQ(runs, read_chars(by_char));
-    close_text_input(by_char);
-    close_text_input(by_run);
 }
 
 TEST(TextInput, OpensOnlyFilesThatCanBeRead) {

@@ -75,7 +75,7 @@ TEST(TextOutput, WritesALineFeedAtAnyPlaceAsCrLf) {
 TEST(TextOutput, StandardBlocksCountCharactersBeforeTranslation) {
     Pipe pipe;
     TextOutput out;
-    attach_text_output(out, pipe.writer, kStandardBlockChars);
+    attach_text_output(out, pipe.writer, Gathering::StandardBlocks);
     // 4096 characters, the last an LF: the block is full but nothing more came.
     write_text(out, std::string(4095, 'a') + "\n");
     EXPECT_EQ(pipe.arrived(), "");
@@ -91,7 +91,7 @@ TEST(TextOutput, StandardBlocksCountCharactersBeforeTranslation) {
 TEST(TextOutput, DeviceHoldsNothingBackAfterAWrite) {
     Pipe pipe;
     TextOutput out;
-    attach_text_output(out, pipe.writer, kStandardBlockChars);
+    attach_text_output(out, pipe.writer, Gathering::StandardBlocks);
     out.os.kind = StreamKind::Device;
     write_text(out, "one\n");
     EXPECT_EQ(pipe.arrived(), "one\r\n");
@@ -103,7 +103,7 @@ TEST(TextOutput, FailedWriteIsKeptUntilTaken) {
     int full = open("/dev/full", O_WRONLY);
     ASSERT_NE(full, -1);
     TextOutput out;
-    attach_text_output(out, full, kStandardBlockChars);
+    attach_text_output(out, full, Gathering::StandardBlocks);
     EXPECT_EQ(out.os.kind, StreamKind::Device);
     write_text(out, "lost");
     EXPECT_TRUE(out.write_failed);

@@ -27,6 +27,7 @@ struct OsStream {
     OsHandle handle = -1;
     StreamKind kind = StreamKind::DiskFile;
     FileIdentity identity;
+    std::uint64_t size = 0;  // of a regular file, when it was described
 };
 
 // A standard handle that the process was started without is opened on the

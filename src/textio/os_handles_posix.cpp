@@ -21,6 +21,7 @@ OsStream described(int fd, const struct stat& st) {
     stream.identity.regular = S_ISREG(st.st_mode);
     stream.identity.volume = static_cast<std::uint64_t>(st.st_dev);
     stream.identity.index = static_cast<std::uint64_t>(st.st_ino);
+    if (stream.identity.regular) stream.size = static_cast<std::uint64_t>(st.st_size);
     return stream;
 }
 

@@ -109,6 +109,10 @@ OsStream os_describe(OsHandle handle) {
     default: stream.kind = StreamKind::Device; break;
     }
     if (stream.kind == StreamKind::DiskFile) stream.identity = identity_of(win_handle(handle));
+    LARGE_INTEGER size{};
+    if (stream.identity.regular && GetFileSizeEx(win_handle(handle), &size)) {
+        stream.size = static_cast<std::uint64_t>(size.QuadPart);
+    }
     return stream;
 }
 

@@ -18,6 +18,6 @@ TextOutput& standard_error() {
 void start_standard_streams() {
     os_prepare_standard_handles();
     attach_text_input(standard_input(), os_standard_handle(StandardStream::Input));
-    attach_text_output(standard_output(), os_standard_handle(StandardStream::Output), kStandardBlockChars);
-    attach_text_output(standard_error(), os_standard_handle(StandardStream::Error), kStandardBlockChars);
+    attach_text_output(standard_output(), os_standard_handle(StandardStream::Output), Gathering::StandardBlocks);
+    attach_text_output(standard_error(), os_standard_handle(StandardStream::Error), Gathering::StandardBlocks);
 }

@@ -1,8 +1,7 @@
 #include "textio/text_input.h"
 
-#include "byte_chunks.h"
-
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -10,8 +9,14 @@ constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kCtrlZ = 0x1A;
 
+// A block, the byte after the span, and room for the copy to load a whole
+// window from anywhere near the span's end; a held CR goes just before the
+// block, at the end of the page before it.
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kBufferSize = kPageSize + kReadBlockSize + 1 + 64;
+constexpr std::align_val_t kPageAlignment{kPageSize};
+
 void reset(TextInput& in, const OsStream& os) {
-    if (!in.buffer) in.buffer.reset(new unsigned char[kReadBlockSize + 1]);
     in.os = os;
     in.is_open = true;
     in.next = in.end = 0;
@@ -20,27 +25,9 @@ void reset(TextInput& in, const OsStream& os) {
     in.read_failed = false;
 }
 
-// Drops every CR that an LF follows, in place; returns the new length.
-std::size_t collapse_cr_lf(unsigned char* text, std::size_t size) {
-    unsigned char* const end = text + size;
-    auto* src = static_cast<unsigned char*>(std::memchr(text, kCR, size));
-    if (src == nullptr) return size;
-    unsigned char* dst = src;
-    while (src != end) {
-        // src is at a CR.
-        if (src + 1 != end && src[1] == kLF) ++src;
-        *dst++ = *src++;
-        std::size_t plain = copy_up_to(dst, src, end, kCR);
-        dst += plain;
-        src += plain;
-    }
-    return static_cast<std::size_t>(dst - text);
-}
-
-// Works out in place what one block read from the system yields: the block
-// is block[0, size), with the held CR first when there was one. Returns the
-// count of characters delivered from the front of the block, and records
-// whether a CR is held back and whether reading is over.
+// Cuts one block read from the system, block[0, size) with the held CR
+// first when there was one, to what it delivers; returns the span's end and
+// records whether a CR is held back and whether reading is over.
 std::size_t settle_read_block(TextInput& in, unsigned char* block, std::size_t size) {
     std::size_t held = in.holding_cr ? 1 : 0;
     std::size_t fresh = size - held;
@@ -56,31 +43,37 @@ std::size_t settle_read_block(TextInput& in, unsigned char* block, std::size_t s
         in.holding_cr = true;
         --size;
     }
-    return collapse_cr_lf(block, size);
+    // Whatever followed the span, it is not an LF that a CR could join.
+    block[size] = 0;
+    return size;
 }
 
-// Fills the buffer with the next characters; false at end of input.
-bool refill(TextInput& in) {
-    while (!in.no_more_reads) {
-        std::size_t held = 0;
-        if (in.holding_cr) {
-            in.buffer[0] = kCR;
-            held = 1;
-        }
-        std::ptrdiff_t got = os_read(in.os.handle, in.buffer.get() + held, kReadBlockSize);
-        if (got < 0) {
-            in.read_failed = true;
-            got = 0;
-        }
-        if (got == 0) in.no_more_reads = true;
-        in.next = 0;
-        in.end = settle_read_block(in, in.buffer.get(), held + static_cast<std::size_t>(got));
-        if (in.end > 0) return true;
+void read_block(TextInput& in) {
+    if (!in.buffer) {
+        in.buffer.reset(static_cast<unsigned char*>(::operator new[](kBufferSize, kPageAlignment)));
+        // Bytes past the span may be loaded, never used: they start known.
+        std::memset(in.buffer.get(), 0, kBufferSize);
     }
-    return false;
+    unsigned char* const block = in.buffer.get() + kPageSize;
+    std::size_t held = 0;
+    if (in.holding_cr) {
+        block[-1] = kCR;
+        held = 1;
+    }
+    std::size_t want = in.os.kind == StreamKind::Device ? kDeviceReadSize : kReadBlockSize;
+    std::ptrdiff_t got = os_read(in.os.handle, block, want);
+    if (got < 0) {
+        in.read_failed = true;
+        got = 0;
+    }
+    if (got == 0) in.no_more_reads = true;
+    in.next = kPageSize - held;
+    in.end = in.next + settle_read_block(in, block - held, held + static_cast<std::size_t>(got));
 }
 
 }  // namespace
+
+void PageAlignedDelete::operator()(unsigned char* bytes) const { ::operator delete[](bytes, kPageAlignment); }
 
 bool open_text_input(TextInput& in, const char* name) {
     OsStream opened;
@@ -96,15 +89,18 @@ void close_text_input(TextInput& in) {
     in.is_open = false;
 }
 
-int read_char(TextInput& in) {
-    if (in.next == in.end && !refill(in)) return kEndOfInput;
-    return in.buffer[in.next++];
+bool fill_span(TextInput& in) {
+    while (in.next == in.end) {
+        if (in.no_more_reads) return false;
+        read_block(in);
+    }
+    return true;
 }
 
-std::size_t read_run(TextInput& in, const unsigned char** run) {
-    if (in.next == in.end && !refill(in)) return 0;
-    *run = in.buffer.get() + in.next;
-    std::size_t size = in.end - in.next;
-    in.next = in.end;
-    return size;
+int read_char(TextInput& in) {
+    if (!fill_span(in)) return kEndOfInput;
+    unsigned char c = in.buffer[in.next++];
+    // A CR that an LF follows is part of one line end.
+    if (c == kCR && in.buffer[in.next] == kLF) c = in.buffer[in.next++];
+    return c;
 }

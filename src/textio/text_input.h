@@ -7,13 +7,26 @@
 #include <memory>
 
 constexpr int kEndOfInput = -1;
-constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
+// Files and pipes are read in large blocks. A device is read as before: what
+// one read returns is what its Ctrl-Z rule cuts.
+constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
+constexpr std::size_t kDeviceReadSize = std::size_t{64} * 1024;
+
+// The system copies a block into memory fastest when the block starts a
+// page, so the buffer does.
+struct PageAlignedDelete {
+    void operator()(unsigned char* bytes) const;
+};
 
 struct TextInput {
     OsStream os;
     bool is_open = false;
-    // Characters ready for the reader, already translated: [next, end).
-    std::unique_ptr<unsigned char[]> buffer;
+    // The block read last, with a held CR before it, cut at Ctrl-Z and
+    // before a CR that ends it. Its span [next, end) is still to be
+    // delivered; the CR of each CR LF in it is not yet dropped, and the byte
+    // at `end` is never an LF, so a CR that ends the span is a character of
+    // its own.
+    std::unique_ptr<unsigned char[], PageAlignedDelete> buffer;
     std::size_t next = 0;
     std::size_t end = 0;
     // A CR that ended the last block: whether it stays depends on the next byte.
@@ -29,5 +42,6 @@ void close_text_input(TextInput& in);
 
 // The next character, 0 to 255, or kEndOfInput.
 int read_char(TextInput& in);
-// The next run of characters, handed over whole; 0 at end of input.
-std::size_t read_run(TextInput& in, const unsigned char** run);
+
+// Reads until the span holds something; false at end of input.
+bool fill_span(TextInput& in);

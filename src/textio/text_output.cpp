@@ -1,18 +1,50 @@
 #include "textio/text_output.h"
 
-#include "byte_chunks.h"
+#include "textio/byte_chunks.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
-void reset(TextOutput& out, const OsStream& os, std::size_t block_chars) {
-    if (!out.bytes || out.block_chars != block_chars) out.bytes.reset(new unsigned char[2 * block_chars]);
+void reset(TextOutput& out, const OsStream& os, Gathering gathering) {
+    bool blocks = gathering == Gathering::StandardBlocks;
+    std::size_t block_chars = blocks ? kStandardBlockChars : kNoLimit;
+    std::size_t piece_bytes = blocks ? kNoLimit : kFilePieceBytes;
+    // Every character of a block can become two bytes.
+    std::size_t capacity = (blocks ? 2 * block_chars : piece_bytes) + kOutputRoom;
+    if (!out.bytes || out.capacity != capacity) out.bytes.reset(new unsigned char[capacity]);
     out.os = os;
     out.is_open = true;
     out.block_chars = block_chars;
+    out.piece_bytes = piece_bytes;
+    out.capacity = capacity;
     out.held_chars = out.held_bytes = 0;
     out.write_failed = false;
+}
+
+void send(TextOutput& out, std::size_t size) {
+    if (!os_write(out.os.handle, out.bytes.get(), size)) out.write_failed = true;
+}
+
+// Sends the first `size` held bytes and moves the rest to the front.
+void send_front(TextOutput& out, std::size_t size) {
+    send(out, size);
+    std::size_t rest = out.held_bytes - size;
+    std::memmove(out.bytes.get(), out.bytes.get() + size, rest);
+    out.held_bytes = rest;
+}
+
+// The bytes that hold the first `chars` held characters: the walk goes back
+// from the end, and an LF is one character with the CR put before it.
+std::size_t bytes_of_first(const TextOutput& out, std::size_t chars) {
+    std::size_t size = out.held_bytes;
+    for (std::size_t past = out.held_chars - chars; past > 0; --past) {
+        --size;
+        if (out.bytes[size] == '\n') --size;
+    }
+    return size;
 }
 
 // Copies text into the held bytes, each LF as CR LF.
@@ -42,16 +74,17 @@ CreateResult create_text_output(TextOutput& out, const char* name, const FileIde
         os_close(opened.handle);
         return CreateResult::IsTheInput;
     }
-    if (opened.identity.regular && !os_truncate(opened.handle)) {
+    // A file that is already empty, as a new one is, needs no cut.
+    if (opened.identity.regular && opened.size > 0 && !os_truncate(opened.handle)) {
         os_close(opened.handle);
         return CreateResult::Failed;
     }
-    reset(out, opened, kFileBlockChars);
+    reset(out, opened, Gathering::FilePieces);
     return CreateResult::Created;
 }
 
-void attach_text_output(TextOutput& out, OsHandle handle, std::size_t block_chars) {
-    reset(out, os_describe(handle), block_chars);
+void attach_text_output(TextOutput& out, OsHandle handle, Gathering gathering) {
+    reset(out, os_describe(handle), gathering);
 }
 
 bool close_text_output(TextOutput& out) {
@@ -63,23 +96,34 @@ bool close_text_output(TextOutput& out) {
     return !out.write_failed;
 }
 
-void write_text(TextOutput& out, std::string_view text) {
-    const char* next = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        // A full block goes out only when more comes.
-        if (out.held_chars == out.block_chars) flush_text_output(out);
-        std::size_t take = std::min(left, out.block_chars - out.held_chars);
-        hold_translated(out, next, take);
-        next += take;
-        left -= take;
+void send_full(TextOutput& out) {
+    while (out.held_chars > out.block_chars) {
+        send_front(out, bytes_of_first(out, out.block_chars));
+        out.held_chars -= out.block_chars;
     }
+    while (out.held_bytes >= out.piece_bytes) send_front(out, out.piece_bytes);
+}
+
+void hold_text(TextOutput& out, std::string_view text) {
+    while (!text.empty()) {
+        // Every character may become two bytes; a full block or piece has
+        // just gone, so there is room for some.
+        std::size_t room = (out.capacity - out.held_bytes) / 2;
+        std::size_t take = std::min(text.size(), room);
+        hold_translated(out, text.data(), take);
+        text.remove_prefix(take);
+        send_full(out);
+    }
+}
+
+void write_text(TextOutput& out, std::string_view text) {
+    hold_text(out, text);
     // A device holds nothing back once a write returns.
     if (out.os.kind == StreamKind::Device) flush_text_output(out);
 }
 
 void flush_text_output(TextOutput& out) {
-    if (out.held_bytes > 0 && !os_write(out.os.handle, out.bytes.get(), out.held_bytes)) out.write_failed = true;
+    if (out.held_bytes > 0) send(out, out.held_bytes);
     discard_held_output(out);
 }
 

@@ -13,6 +13,7 @@ constexpr std::size_t kChunkSize = 16;
 // Comparing a chunk with a byte value gives a mask chunk: 0xFF in each place
 // where the comparison holds, 0 elsewhere. Masks combine with | and &.
 typedef unsigned char Chunk __attribute__((vector_size(kChunkSize)));
+typedef signed char SignedChunk __attribute__((vector_size(kChunkSize)));
 typedef std::uint64_t ChunkWords __attribute__((vector_size(kChunkSize)));
 
 inline Chunk load_chunk(const unsigned char* bytes) {
@@ -23,22 +24,35 @@ inline Chunk load_chunk(const unsigned char* bytes) {
 
 inline void store_chunk(unsigned char* bytes, Chunk chunk) { std::memcpy(bytes, &chunk, kChunkSize); }
 
+// The marks of a mask as bits, bit i for the byte at place i, so that the
+// first and the last marked place are found without a branch. SSE2 gathers
+// them in one instruction; elsewhere one multiplication gathers the top bits
+// of eight bytes at a time.
 template <typename Mask>
-bool any_marked(Mask mask) {
-    ChunkWords words = reinterpret_cast<ChunkWords>(mask);
-    return (words[0] | words[1]) != 0;
-}
-
-// The place of the first marked byte of a mask with any marked: the first
-// byte in memory is the low byte of a word on a little-endian machine.
-template <typename Mask>
-unsigned first_marked(Mask mask) {
+unsigned marked_places(Mask mask) {
+#if defined(__SSE2__)
+    typedef char Bytes __attribute__((vector_size(kChunkSize)));
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<Bytes>(mask)));
+#else
     constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
     ChunkWords words = reinterpret_cast<ChunkWords>(mask);
-    unsigned place = words[0] != 0 ? 0 : 8;
-    std::uint64_t word = words[0] != 0 ? words[0] : words[1];
-    return place + static_cast<unsigned>(kLittleEndian ? __builtin_ctzll(word) : __builtin_clzll(word)) / 8;
+    unsigned places = 0;
+    for (unsigned half = 0; half < 2; ++half) {
+        std::uint64_t word = kLittleEndian ? words[half] : __builtin_bswap64(words[half]);
+        places |= static_cast<unsigned>(((word & 0x8080808080808080u) * 0x0002040810204081u) >> 56) << (8 * half);
+    }
+    return places;
+#endif
 }
+
+template <typename Mask>
+bool any_marked(Mask mask) {
+    return marked_places(mask) != 0;
+}
+
+// The first and the last place marked in bits gathered from masks.
+inline unsigned first_place(std::uint64_t places) { return static_cast<unsigned>(__builtin_ctzll(places)); }
+inline unsigned last_place(std::uint64_t places) { return 63 - static_cast<unsigned>(__builtin_clzll(places)); }
 
 // Copies bytes from `src` to `dst` up to the first `stop` byte or `end`;
 // returns how many. `dst` may lie before `src` in the same buffer: a chunk is
@@ -51,7 +65,7 @@ inline std::size_t copy_up_to(unsigned char* dst, const unsigned char* src, cons
         Chunk chunk = load_chunk(src);
         auto stops = chunk == stop;
         if (any_marked(stops)) {
-            unsigned plain = first_marked(stops);
+            unsigned plain = first_place(marked_places(stops));
             std::memmove(dst, src, plain);
             return static_cast<std::size_t>(src - start) + plain;
         }

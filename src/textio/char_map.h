@@ -1,0 +1,101 @@
+// What a copy from one text stream to another puts out for each character.
+// The caller says what replaces each character; the map, made once at
+// compile time, also holds the bytes that replacement becomes outside (each
+// LF as CR LF) and which characters stand for themselves, so that stretches
+// of those move sixteen at a time.
+#pragma once
+
+#include <cstddef>
+
+constexpr std::size_t kLongestReplacement = 7;
+
+// A character's replacement as the caller writes it: a line ends with LF.
+struct Replacement {
+    char text[kLongestReplacement];
+    unsigned char size;
+};
+
+// Characters in the plain range that do not stand for themselves, at most.
+constexpr std::size_t kMostExceptions = 1;
+
+struct CharMap {
+    // The bytes that go out for a character, padded so that one move of
+    // sixteen bytes stores them. Blocks are counted in the caller's
+    // characters: those are the bytes but the CR put before each LF.
+    struct Written {
+        unsigned char bytes[2 * kLongestReplacement];
+        unsigned char line_feeds;
+        unsigned char size;
+    };
+    Replacement given[256];
+    Written written[256];
+    // Every character from `plain_first` to `plain_last` stands for itself,
+    // but for those in `exceptions` (repeated to fill it).
+    unsigned char plain_first;
+    unsigned char plain_last;
+    unsigned char exceptions[kMostExceptions];
+};
+
+namespace char_map_detail {
+
+constexpr unsigned char kCR = 0x0D;
+
+// Plain: replaced by itself alone. CR, LF and Ctrl-Z never are, whatever
+// the caller says: the copy must see each of them.
+constexpr bool is_plain(const Replacement& r, unsigned c) {
+    bool seen_by_the_copy = c == 0x0A || c == kCR || c == 0x1A;
+    return r.size == 1 && static_cast<unsigned char>(r.text[0]) == c && !seen_by_the_copy;
+}
+
+}  // namespace char_map_detail
+
+// The map of `replacement_of`, a function from a character code to its
+// Replacement that can run at compile time.
+template <typename ReplacementOf>
+constexpr CharMap make_char_map(ReplacementOf replacement_of) {
+    using char_map_detail::is_plain;
+    CharMap map{};
+    bool plain[256] = {};
+    for (unsigned c = 0; c < 256; ++c) {
+        Replacement r = replacement_of(static_cast<unsigned char>(c));
+        map.given[c] = r;
+        plain[c] = is_plain(r, c);
+        CharMap::Written& w = map.written[c];
+        for (std::size_t i = 0; i < r.size; ++i) {
+            if (r.text[i] == '\n') {
+                w.bytes[w.size++] = '\r';
+                ++w.line_feeds;
+            }
+            w.bytes[w.size++] = static_cast<unsigned char>(r.text[i]);
+        }
+    }
+    // The range that holds the most plain characters with at most
+    // kMostExceptions others inside. With no plain character at all, it is
+    // CR alone, an exception, and every character goes through the table.
+    unsigned first = char_map_detail::kCR;
+    unsigned last = char_map_detail::kCR;
+    unsigned most = 0;
+    for (unsigned from = 0; from < 256; ++from) {
+        std::size_t others = 0;
+        unsigned count = 0;
+        for (unsigned to = from; to < 256; ++to) {
+            others += plain[to] ? 0 : 1;
+            if (others > kMostExceptions) break;
+            count += plain[to] ? 1 : 0;
+            if (count > most) {
+                most = count;
+                first = from;
+                last = to;
+            }
+        }
+    }
+    map.plain_first = static_cast<unsigned char>(first);
+    map.plain_last = static_cast<unsigned char>(last);
+    // CR is never plain, so it fills the places left.
+    std::size_t count = 0;
+    for (auto& exception : map.exceptions) exception = char_map_detail::kCR;
+    for (unsigned c = first; c <= last; ++c) {
+        if (!plain[c]) map.exceptions[count++] = static_cast<unsigned char>(c);
+    }
+    return map;
+}

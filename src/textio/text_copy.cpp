@@ -1,0 +1,171 @@
+#include "textio/text_copy.h"
+
+#include "textio/byte_chunks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kLF = 0x0A;
+
+// What marks the characters of a chunk that do not stand for themselves.
+// The range test is one subtraction and one signed comparison: shifted by
+// 128 - first, the plain range starts at the lowest signed byte.
+struct PlainTest {
+    Chunk shift;
+    SignedChunk highest;
+    Chunk exception;
+};
+static_assert(kMostExceptions == 1, "the plain test compares with each exception");
+
+Chunk splat(unsigned char byte) {
+    Chunk chunk;
+    std::memset(&chunk, byte, sizeof chunk);
+    return chunk;
+}
+
+PlainTest plain_test_of(const CharMap& map) {
+    auto highest = static_cast<unsigned char>(map.plain_last - map.plain_first - 128);
+    return PlainTest{splat(static_cast<unsigned char>(map.plain_first - 128)), reinterpret_cast<SignedChunk>(splat(highest)),
+                     splat(map.exceptions[0])};
+}
+
+auto marks(const PlainTest& test, Chunk chunk) {
+    auto outside = reinterpret_cast<SignedChunk>(chunk - test.shift) > test.highest;
+    return outside | (chunk == test.exception);
+}
+
+// Whether the character at `src` is the CR of a CR LF, which goes as part of
+// the line end. The byte after a span is never an LF, so src[1] may be read
+// at its last character.
+bool joins_line_feed(const unsigned char* src) { return (src[0] == kCR) & (src[1] == kLF); }
+
+// Text is judged a window of four chunks at a time: in prose most windows
+// hold a line end, so the branch between plain and marked windows is well
+// foreseen. The most that a window can become, in bytes and in characters:
+constexpr std::size_t kWindowChunks = 4;
+constexpr std::size_t kWindow = kWindowChunks * kChunkSize;
+constexpr std::size_t kWindowBytes = kWindow * 2 * kLongestReplacement;
+constexpr std::size_t kWindowChars = kWindow * kLongestReplacement;
+// A window stores up to a window past where its last replacement ends.
+static_assert(kWindowBytes + kWindow <= kOutputRoom && 2 * kWindowChars + kWindow <= kOutputRoom,
+              "what a window stores past a block or piece fits the room behind it");
+
+// How many windows may go out before what is held must be sent: until then
+// the block or piece is not yet full, and the last of them goes past it by
+// less than a window.
+std::size_t windows_that_fit(const TextOutput& out) {
+    if (out.held_chars > out.block_chars || out.held_bytes >= out.piece_bytes) return 0;
+    return std::min((out.block_chars - out.held_chars) / kWindowChars,
+                    (out.piece_bytes - out.held_bytes) / kWindowBytes) +
+           1;
+}
+
+// Stores a window's bytes from `src` on at `dst`.
+void store_window(unsigned char* dst, const unsigned char* src) {
+    for (std::size_t i = 0; i < kWindow; i += kChunkSize) store_chunk(dst + i, load_chunk(src + i));
+}
+
+// Stores the replacements of [from, to) at `dst`, each with one move and no
+// branch; returns the end. With `kDrops`, the bits of `dropped` mark, from
+// `from` on, the CRs that go as part of a CR LF. The CRs put before LFs are
+// counted in `line_feeds` when the output is counted in characters.
+template <bool kCountsChars, bool kDrops>
+unsigned char* put_replacements(const unsigned char* from, const unsigned char* to, std::uint64_t dropped,
+                                unsigned char* dst, const CharMap& map, std::size_t& line_feeds) {
+    for (; from != to; ++from) {
+        const CharMap::Written& w = map.written[*from];
+        std::memcpy(dst, &w, sizeof w);
+        // All ones, unless the character is dropped.
+        std::size_t keep = ~std::size_t{0};
+        if (kDrops) {
+            keep = (dropped & 1) - 1;
+            dropped >>= 1;
+        }
+        dst += w.size & keep;
+        if (kCountsChars) line_feeds += w.line_feeds & keep;
+    }
+    return dst;
+}
+
+// Puts out the span's characters a window at a time; returns where it
+// stopped, less than a window from `end`.
+template <bool kCountsChars>
+const unsigned char* copy_windows(const unsigned char* src, const unsigned char* end, TextOutput& out,
+                                  const CharMap& map, const PlainTest& plain_test) {
+    while (end - src >= static_cast<std::ptrdiff_t>(kWindow)) {
+        std::size_t windows = windows_that_fit(out);
+        unsigned char* const start = out.bytes.get() + out.held_bytes;
+        unsigned char* dst = start;
+        std::size_t line_feeds = 0;
+        windows = std::min(windows, static_cast<std::size_t>(end - src) / kWindow);
+        for (const unsigned char* const stop = src + windows * kWindow; src != stop; src += kWindow) {
+            std::uint64_t places = 0;
+            for (std::size_t i = 0; i < kWindowChunks; ++i) {
+                Chunk chunk = load_chunk(src + i * kChunkSize);
+                places |= std::uint64_t{marked_places(marks(plain_test, chunk))} << (i * kChunkSize);
+                store_chunk(dst + i * kChunkSize, chunk);
+            }
+            if (places == 0) {
+                dst += kWindow;
+                continue;
+            }
+            // The window is stored as it is: its plain start stays. From its
+            // first mark to its last, each character goes through the table,
+            // and the plain end is stored whole after that. The CR of each
+            // CR LF goes as part of the line end.
+            std::uint64_t dropped = 0;
+            for (std::size_t i = 0; i < kWindowChunks; ++i) {
+                const unsigned char* at = src + i * kChunkSize;
+                auto cr_lf = (load_chunk(at) == kCR) & (load_chunk(at + 1) == kLF);
+                dropped |= std::uint64_t{marked_places(cr_lf)} << (i * kChunkSize);
+            }
+            unsigned first = first_place(places);
+            unsigned last = last_place(places);
+            const unsigned char* from = src + first;
+            const unsigned char* to = src + last + 1;
+            dst = dropped == 0
+                      ? put_replacements<kCountsChars, false>(from, to, 0, dst + first, map, line_feeds)
+                      : put_replacements<kCountsChars, true>(from, to, dropped >> first, dst + first, map, line_feeds);
+            store_window(dst, src + last + 1);
+            dst += kWindow - 1 - last;
+        }
+        std::size_t written = static_cast<std::size_t>(dst - start);
+        out.held_bytes += written;
+        if (kCountsChars) out.held_chars += written - line_feeds;
+        send_full(out);
+    }
+    return src;
+}
+
+// Puts out the characters of a span's end, fewer than a window, one at a
+// time.
+void copy_tail(const unsigned char* src, const unsigned char* end, TextOutput& out, const CharMap& map) {
+    for (; src != end; ++src) {
+        if (joins_line_feed(src)) continue;
+        const CharMap::Written& w = map.written[*src];
+        std::memcpy(out.bytes.get() + out.held_bytes, &w, sizeof w);
+        out.held_bytes += w.size;
+        out.held_chars += w.size - w.line_feeds;
+        send_full(out);
+    }
+}
+
+}  // namespace
+
+void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map) {
+    const PlainTest plain_test = plain_test_of(map);
+    while (!out.write_failed && fill_span(in)) {
+        const unsigned char* src = in.buffer.get() + in.next;
+        const unsigned char* const end = in.buffer.get() + in.end;
+        bool counts_chars = out.block_chars != kNoLimit;
+        src = counts_chars ? copy_windows<true>(src, end, out, map, plain_test)
+                           : copy_windows<false>(src, end, out, map, plain_test);
+        copy_tail(src, end, out, map);
+        in.next = in.end;
+        if (out.os.kind == StreamKind::Device) flush_text_output(out);
+    }
+}

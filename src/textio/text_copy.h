@@ -1,0 +1,12 @@
+// The one pass from an input text stream to an output text stream.
+#pragma once
+
+#include "textio/char_map.h"
+#include "textio/text_input.h"
+#include "textio/text_output.h"
+
+// Reads `in` to its end and writes each character's replacement from `map`
+// to `out`, under the rules of both streams, as read_char and write_text
+// would one character at a time. Everything read is handed to a device
+// before the next read, which may wait. Stops early once `out` has failed.
+void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map);

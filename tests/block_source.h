@@ -1,0 +1,26 @@
+// A descriptor that hands a reader exactly the blocks it is given: each is
+// one message on a socket that keeps message boundaries, so each read
+// returns one block, as a console or a pipe would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class BlockSource {
+public:
+    explicit BlockSource(const std::vector<std::string>& blocks);
+    ~BlockSource();
+    BlockSource(const BlockSource&) = delete;
+    BlockSource& operator=(const BlockSource&) = delete;
+
+    // Whether every block was queued; the socket holds a few hundred KiB.
+    bool queued() const { return queued_; }
+    int reader() const { return reader_; }
+    // The blocks that were not read.
+    std::vector<std::string> unread();
+
+private:
+    int reader_ = -1;
+    int writer_ = -1;
+    bool queued_ = false;
+};
