@@ -50,88 +50,112 @@ constexpr std::size_t kWindowChunks = 4;
 constexpr std::size_t kWindow = kWindowChunks * kChunkSize;
 constexpr std::size_t kWindowBytes = kWindow * 2 * kLongestReplacement;
 constexpr std::size_t kWindowChars = kWindow * kLongestReplacement;
-// A window stores up to a window past where its last replacement ends.
+// A window stores up to a window past where its last replacement ends; the
+// copy stops less than a window past a block or piece.
 static_assert(kWindowBytes + kWindow <= kOutputRoom && 2 * kWindowChars + kWindow <= kOutputRoom,
               "what a window stores past a block or piece fits the room behind it");
 
-// How many windows may go out before what is held must be sent: until then
-// the block or piece is not yet full, and the last of them goes past it by
-// less than a window.
-std::size_t windows_that_fit(const TextOutput& out) {
-    if (out.held_chars > out.block_chars || out.held_bytes >= out.piece_bytes) return 0;
-    return std::min((out.block_chars - out.held_chars) / kWindowChars,
-                    (out.piece_bytes - out.held_bytes) / kWindowBytes) +
-           1;
-}
-
 // Stores a window's bytes from `src` on at `dst`.
 void store_window(unsigned char* dst, const unsigned char* src) {
-    for (std::size_t i = 0; i < kWindow; i += kChunkSize) store_chunk(dst + i, load_chunk(src + i));
+    static_assert(kWindowChunks == 4, "a window is stored in four moves");
+    store_chunk(dst, load_chunk(src));
+    store_chunk(dst + kChunkSize, load_chunk(src + kChunkSize));
+    store_chunk(dst + 2 * kChunkSize, load_chunk(src + 2 * kChunkSize));
+    store_chunk(dst + 3 * kChunkSize, load_chunk(src + 3 * kChunkSize));
 }
 
+bool has_cr(const unsigned char* src) {
+    return any_marked((load_chunk(src) == kCR) | (load_chunk(src + kChunkSize) == kCR) |
+                      (load_chunk(src + 2 * kChunkSize) == kCR) | (load_chunk(src + 3 * kChunkSize) == kCR));
+}
+
+// The CRs of a window that an LF follows, as bits.
+std::uint64_t crs_before_line_feeds(const unsigned char* src) {
+    std::uint64_t dropped = 0;
+    for (std::size_t i = 0; i < kWindowChunks; ++i) {
+        const unsigned char* at = src + i * kChunkSize;
+        auto cr_lf = (load_chunk(at) == kCR) & (load_chunk(at + 1) == kLF);
+        dropped |= std::uint64_t{marked_places(cr_lf)} << (i * kChunkSize);
+    }
+    return dropped;
+}
+
+// How the CR of each CR LF is found among characters that go through the
+// table: each CR looks at the byte after it, which is cheapest for a few
+// characters; or, for many, the bits of a mask say, or there is no CR.
+enum class CrLf { None, LookAfter, Masked };
+
 // Stores the replacements of [from, to) at `dst`, each with one move and no
-// branch; returns the end. With `kDrops`, the bits of `dropped` mark, from
-// `from` on, the CRs that go as part of a CR LF. The CRs put before LFs are
-// counted in `line_feeds` when the output is counted in characters.
-template <bool kCountsChars, bool kDrops>
+// branch, and drops the CR of each CR LF; returns the end. For Masked, the
+// bits of `dropped` mark those CRs from `from` on. The CRs put before LFs
+// are counted in `line_feeds` when the output is counted in characters.
+template <bool kCountsChars, CrLf kCrLf>
 unsigned char* put_replacements(const unsigned char* from, const unsigned char* to, std::uint64_t dropped,
-                                unsigned char* dst, const CharMap& map, std::size_t& line_feeds) {
-    for (; from != to; ++from) {
-        const CharMap::Written& w = map.written[*from];
+                                unsigned char* dst, const CharMap::Written* written, std::size_t& line_feeds) {
+    for (; from != to; ++from, dropped >>= 1) {
+        const CharMap::Written& w = written[*from];
         std::memcpy(dst, &w, sizeof w);
         // All ones, unless the character is dropped.
         std::size_t keep = ~std::size_t{0};
-        if (kDrops) {
-            keep = (dropped & 1) - 1;
-            dropped >>= 1;
-        }
+        if (kCrLf == CrLf::LookAfter) keep = std::size_t{joins_line_feed(from)} - 1;
+        if (kCrLf == CrLf::Masked) keep = (dropped & 1) - 1;
         dst += w.size & keep;
         if (kCountsChars) line_feeds += w.line_feeds & keep;
     }
     return dst;
 }
 
-// Puts out the span's characters a window at a time; returns where it
-// stopped, less than a window from `end`.
+// Puts out one window of characters at `dst`; returns the end.
+template <bool kCountsChars>
+unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const CharMap& map,
+                           const PlainTest& plain_test, std::size_t& line_feeds) {
+    std::uint64_t places = 0;
+    for (std::size_t i = 0; i < kWindowChunks; ++i) {
+        Chunk chunk = load_chunk(src + i * kChunkSize);
+        places |= std::uint64_t{marked_places(marks(plain_test, chunk))} << (i * kChunkSize);
+        store_chunk(dst + i * kChunkSize, chunk);
+    }
+    if (places == 0) return dst + kWindow;
+    // The window is stored as it is: its plain start stays. From its first
+    // mark to its last, each character goes through the table, and the
+    // plain end is stored whole after that.
+    unsigned first = first_place(places);
+    unsigned last = last_place(places);
+    const unsigned char* from = src + first;
+    const unsigned char* to = src + last + 1;
+    dst += first;
+    if (last - first < kChunkSize) {
+        dst = put_replacements<kCountsChars, CrLf::LookAfter>(from, to, 0, dst, map.written, line_feeds);
+    } else if (has_cr(src)) {
+        std::uint64_t dropped = crs_before_line_feeds(src) >> first;
+        dst = put_replacements<kCountsChars, CrLf::Masked>(from, to, dropped, dst, map.written, line_feeds);
+    } else {
+        dst = put_replacements<kCountsChars, CrLf::None>(from, to, 0, dst, map.written, line_feeds);
+    }
+    store_window(dst, to);
+    return dst + (kWindow - 1 - last);
+}
+
+// Puts out the span's characters a window at a time, sending full blocks or
+// pieces as they fill; returns where it stopped, less than a window from
+// `end`. Blocks counted in characters are checked after each window, and
+// cut once a character past them is held. A piece takes as many windows as
+// surely end less than a window past it.
 template <bool kCountsChars>
 const unsigned char* copy_windows(const unsigned char* src, const unsigned char* end, TextOutput& out,
                                   const CharMap& map, const PlainTest& plain_test) {
     while (end - src >= static_cast<std::ptrdiff_t>(kWindow)) {
-        std::size_t windows = windows_that_fit(out);
+        std::size_t windows = static_cast<std::size_t>(end - src) / kWindow;
+        if (!kCountsChars) windows = std::min(windows, (out.piece_bytes - out.held_bytes) / kWindowBytes + 1);
         unsigned char* const start = out.bytes.get() + out.held_bytes;
         unsigned char* dst = start;
         std::size_t line_feeds = 0;
-        windows = std::min(windows, static_cast<std::size_t>(end - src) / kWindow);
-        for (const unsigned char* const stop = src + windows * kWindow; src != stop; src += kWindow) {
-            std::uint64_t places = 0;
-            for (std::size_t i = 0; i < kWindowChunks; ++i) {
-                Chunk chunk = load_chunk(src + i * kChunkSize);
-                places |= std::uint64_t{marked_places(marks(plain_test, chunk))} << (i * kChunkSize);
-                store_chunk(dst + i * kChunkSize, chunk);
+        for (const unsigned char* const stop = src + windows * kWindow; src != stop;) {
+            dst = copy_window<kCountsChars>(src, dst, map, plain_test, line_feeds);
+            src += kWindow;
+            if (kCountsChars && out.held_chars + static_cast<std::size_t>(dst - start) - line_feeds > out.block_chars) {
+                break;
             }
-            if (places == 0) {
-                dst += kWindow;
-                continue;
-            }
-            // The window is stored as it is: its plain start stays. From its
-            // first mark to its last, each character goes through the table,
-            // and the plain end is stored whole after that. The CR of each
-            // CR LF goes as part of the line end.
-            std::uint64_t dropped = 0;
-            for (std::size_t i = 0; i < kWindowChunks; ++i) {
-                const unsigned char* at = src + i * kChunkSize;
-                auto cr_lf = (load_chunk(at) == kCR) & (load_chunk(at + 1) == kLF);
-                dropped |= std::uint64_t{marked_places(cr_lf)} << (i * kChunkSize);
-            }
-            unsigned first = first_place(places);
-            unsigned last = last_place(places);
-            const unsigned char* from = src + first;
-            const unsigned char* to = src + last + 1;
-            dst = dropped == 0
-                      ? put_replacements<kCountsChars, false>(from, to, 0, dst + first, map, line_feeds)
-                      : put_replacements<kCountsChars, true>(from, to, dropped >> first, dst + first, map, line_feeds);
-            store_window(dst, src + last + 1);
-            dst += kWindow - 1 - last;
         }
         std::size_t written = static_cast<std::size_t>(dst - start);
         out.held_bytes += written;
