@@ -53,7 +53,7 @@ std::string copied(TextInput& in, const CharMap& map, Gathering gathering) {
     attach_text_output(out, fd, gathering);
     copy_mapped(in, out, map);
     flush_text_output(out);
-    check(!out.write_failed);
+    check(take_write_failure(out) == 0);
     std::string bytes;
     check(lseek(fd, 0, SEEK_SET) == 0);
     char buffer[65536];
@@ -66,7 +66,7 @@ std::string copied(TextInput& in, const CharMap& map, Gathering gathering) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const StreamKind kinds[] = {StreamKind::DiskFile, StreamKind::Pipe, StreamKind::Device};
+    const StreamKind kinds[] = {StreamKind::RegularFile, StreamKind::Pipe, StreamKind::Device};
     StreamKind kind = kinds[data[0] % 3];
     // By character; or copied as itself or oddly, to a file or a standard stream.
     unsigned way = (data[0] / 3) % 5;
@@ -88,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(copied(in, map, gathering) == mapped_outside(expected.text, map));
     }
     check(source.unread().size() == expected.unread_blocks);
-    check(!in.read_failed);
+    check(!read_failed(in));
     return 0;
 }

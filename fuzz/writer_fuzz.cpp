@@ -3,6 +3,7 @@
 // of RTF gives back exactly the text that was read.
 //
 // Input: one byte whose lowest bit picks the font, then the file's bytes.
+#include "expected_text.h"
 #include "reading_rules.h"
 #include "rtf/rtf_writer.h"
 
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-const std::string kLine1 = "{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n";
-const std::string kTimes = "{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n";
-const std::string kCourier = "{\\fonttbl\\f0\\froman\\fcharset77 Courier;}\r\n";
-const std::string kLine3 = "\\f0\\fs20\r\n";
 
 void check(bool holds) {
     if (!holds) std::abort();
@@ -101,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     attach_text_output(out, output_fd, Gathering::FilePieces);
     write_rtf_document(in, out, font);
     flush_text_output(out);
-    check(!out.write_failed && !in.read_failed);
+    check(take_write_failure(out) == 0 && !read_failed(in));
     std::string document = contents(output_fd);
     close(input_fd);
     close(output_fd);
@@ -116,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(byte >= 32 && byte <= 127);
         }
     }
-    std::string prologue = kLine1 + (font == FontFace::Courier ? kCourier : kTimes) + kLine3;
+    const std::string& prologue = font == FontFace::Courier ? kCourierPrologue : kTimesPrologue;
     check(document.compare(0, prologue.size(), prologue) == 0);
     check(document.size() > prologue.size() && document.back() == '}');
     std::string body = document.substr(prologue.size(), document.size() - prologue.size() - 1);
-    check(decode(body) == read_by_the_rules({input}, StreamKind::DiskFile).text);
+    check(decode(body) == read_by_the_rules({input}, StreamKind::RegularFile).text);
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "conversion_run.h"
 
-#include "messages.h"
 #include "rtf/rtf_writer.h"
 #include "textio/standard_streams.h"
 
@@ -10,83 +9,69 @@ namespace {
 
 constexpr std::string_view kStandardInputName = "standard input";
 constexpr std::string_view kStandardOutputName = "standard output";
-constexpr std::string_view kIsTheInput = ": it is the input file";
 
-bool input_intact(const TextInput& in, std::string_view name) {
-    if (!in.read_failed) return true;
-    report_could_not("read", name);
-    return false;
+// One line for each document that a failed write left incomplete.
+void report_broken(Reports& reports, std::size_t documents, std::string_view output_name) {
+    for (; documents > 0; --documents) report(reports, Problem::Write, output_name);
 }
 
-// A failed write on standard output is reported once for the document it
-// broke, and what is left of that document is not sent.
-bool standard_output_intact() {
+void convert_to_standard_output(TextInput& in, std::string_view input_name, FontFace font, Reports& reports) {
     TextOutput& out = standard_output();
-    if (!out.write_failed) return true;
-    discard_held_output(out);
-    out.write_failed = false;
-    report_could_not("write", kStandardOutputName);
-    return false;
-}
-
-bool convert_to_standard_output(TextInput& in, std::string_view input_name, FontFace font) {
-    TextOutput& out = standard_output();
-    if (same_regular_file(in.os.identity, out.os.identity)) {
-        report_could_not("write", kStandardOutputName, kIsTheInput);
-        return true;
+    if (writes_into(out, in)) {
+        report(reports, Problem::IsTheInput, kStandardOutputName);
+        return;
     }
     write_rtf_document(in, out, font);
-    bool read_whole = input_intact(in, input_name);
-    return standard_output_intact() && read_whole;
+    if (read_failed(in)) report(reports, Problem::Read, input_name);
+    report_broken(reports, take_write_failure(out), kStandardOutputName);
 }
 
-bool convert_to_derived_file(TextInput& in, const std::string& input_name, TextOutput& out, FontFace font) {
+void convert_to_derived_file(TextInput& in, const std::string& input_name, TextOutput& out, FontFace font,
+                             Reports& reports) {
     std::string output_name = output_name_for(input_name);
-    switch (create_text_output(out, output_name.c_str(), in.os.identity)) {
-    case CreateResult::Failed:
-        report_could_not("create", output_name);
-        return true;
-    case CreateResult::IsTheInput:
-        report_could_not("write", output_name, kIsTheInput);
-        return true;
-    case CreateResult::Created:
-        break;
+    switch (create_text_output(out, output_name.c_str(), in)) {
+    case CreateResult::Failed: report(reports, Problem::Create, output_name); return;
+    case CreateResult::IsTheInput: report(reports, Problem::IsTheInput, output_name); return;
+    case CreateResult::Created: break;
     }
     write_rtf_document(in, out, font);
-    bool read_whole = input_intact(in, input_name);
-    if (!close_text_output(out)) {
-        report_could_not("write", output_name);
-        return false;
-    }
-    return read_whole;
+    if (read_failed(in)) report(reports, Problem::Read, input_name);
+    close_text_output(out);
+    report_broken(reports, take_write_failure(out), output_name);
 }
 
 }  // namespace
 
 std::string output_name_for(const std::string& input_name) { return input_name + ".rtf"; }
 
-bool run_conversions(const RunPlan& plan) {
-    if (plan.from_stdin) return convert_to_standard_output(standard_input(), kStandardInputName, plan.font);
-
-    bool complete = true;
+void run_conversions(const RunPlan& plan, Reports& reports) {
+    if (plan.from_stdin) {
+        convert_to_standard_output(standard_input(), kStandardInputName, plan.font, reports);
+        return;
+    }
     // One pair of streams serves every document in turn, so that their
     // buffers are made once.
     TextInput in;
     TextOutput out;
     for (const std::string& name : plan.names) {
         if (!open_text_input(in, name.c_str())) {
-            report_could_not("open", name);
+            report(reports, Problem::Open, name);
             continue;
         }
-        bool whole = plan.to_stdout ? convert_to_standard_output(in, name, plan.font)
-                                    : convert_to_derived_file(in, name, out, plan.font);
+        if (plan.to_stdout) {
+            convert_to_standard_output(in, name, plan.font, reports);
+        } else {
+            convert_to_derived_file(in, name, out, plan.font, reports);
+        }
         close_text_input(in);
-        complete = complete && whole;
     }
-    return complete;
 }
 
-bool finish_standard_output() {
-    flush_text_output(standard_output());
-    return standard_output_intact();
+int finish_run(Reports& reports) {
+    TextOutput& out = standard_output();
+    flush_text_output(out);
+    report_broken(reports, take_write_failure(out), kStandardOutputName);
+    // Standard output is written out before standard error.
+    flush_text_output(standard_error());
+    return reports.exit_status;
 }

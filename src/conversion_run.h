@@ -2,6 +2,7 @@
 // closed here.
 #pragma once
 
+#include "messages.h"
 #include "run_plan.h"
 
 #include <string>
@@ -9,9 +10,9 @@
 // The input name with ".rtf" appended, whatever its length.
 std::string output_name_for(const std::string& input_name);
 
-// False when a document was left incomplete by a failed read or write.
-bool run_conversions(const RunPlan& plan);
+void run_conversions(const RunPlan& plan, Reports& reports);
 
-// Writes out what standard output still holds; false, after reporting it,
-// when that failed.
-bool finish_standard_output();
+// The end of a run: standard output written out, and each document its last
+// write left incomplete reported; then standard error. Returns the exit
+// status.
+int finish_run(Reports& reports);

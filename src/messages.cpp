@@ -4,9 +4,35 @@
 
 #include <string>
 
-void report_could_not(std::string_view action, std::string_view name, std::string_view detail) {
+namespace {
+
+struct Wording {
+    std::string_view verb;
+    std::string_view detail;
+    bool incomplete;
+};
+
+Wording wording_of(Problem problem) {
+    switch (problem) {
+    case Problem::Open: return {"open", "", false};
+    case Problem::Create: return {"create", "", false};
+    case Problem::IsTheInput: return {"write", ": it is the input file", false};
+    case Problem::Read: return {"read", "", true};
+    case Problem::Write: return {"write", "", true};
+    }
+    return {"write", "", true};
+}
+
+}  // namespace
+
+void report(Reports& reports, Problem problem, std::string_view name) {
+    Wording wording = wording_of(problem);
     std::string line = "Could not ";
-    line.append(action).append(" ").append(name).append(detail).append("\n");
-    // One write, so that the line reaches a console whole.
-    write_text(standard_error(), line);
+    line.append(wording.verb).append(" ").append(name).append(wording.detail).append("\n");
+    // One write, so that the line reaches a console whole. A failed write to
+    // standard error has nowhere to be reported; the next line starts afresh.
+    TextOutput& err = standard_error();
+    write_text(err, line);
+    take_write_failure(err);
+    if (wording.incomplete) reports.exit_status = 1;
 }

@@ -1,7 +1,22 @@
-// The program's reports on standard error, one line each.
+// The program's reports on standard error, one line each, and the exit
+// status they add up to: a report that a document is incomplete makes it 1,
+// the others leave it as it was.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
-// "Could not <action> <name><detail>", the name byte for byte.
-void report_could_not(std::string_view action, std::string_view name, std::string_view detail = {});
+enum class Problem {
+    Open,        // "Could not open NAME": nothing is made for the input
+    Create,      // "Could not create NAME": the document file cannot be made
+    IsTheInput,  // "Could not write NAME: it is the input file": nothing is written
+    Read,        // "Could not read NAME": the document ends where reading failed
+    Write,       // "Could not write NAME": the document is incomplete
+};
+
+struct Reports {
+    int exit_status = 0;
+};
+
+// Writes the line for `problem`, the name byte for byte.
+void report(Reports& reports, Problem problem, std::string_view name);

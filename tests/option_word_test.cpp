@@ -1,8 +1,13 @@
 #include "option_word.h"
 
+#include "expected_text.h"
+#include "temp_files.h"
+#include "textio/standard_streams.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,6 +85,20 @@ TEST(OptionWord, NoArgumentPlanConvertsStandardInput) {
     EXPECT_TRUE(plan.from_stdin);
     EXPECT_TRUE(plan.to_stdout);
     EXPECT_TRUE(plan.names.empty());
+}
+
+TEST(OptionWord, UsageTextIsSixLinesOnStandardOutput) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    TextOutput& out = standard_output();
+    attach_text_output(out, fds[1], Gathering::StandardBlocks);
+    print_usage();
+    flush_text_output(out);
+    EXPECT_EQ(take_write_failure(out), 0u);
+    close(fds[1]);
+    EXPECT_EQ(drain(fds[0]), kUsageText);
+    close(fds[0]);
+    attach_text_output(out, STDOUT_FILENO, Gathering::StandardBlocks);
 }
 
 }  // namespace

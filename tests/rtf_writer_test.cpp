@@ -1,5 +1,6 @@
 #include "rtf/rtf_writer.h"
 
+#include "expected_text.h"
 #include "temp_files.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +9,6 @@
 
 namespace {
 
-const std::string kTimesPrologue =
-    "{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
-    "{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n"
-    "\\f0\\fs20\r\n";
-const std::string kCourierPrologue =
-    "{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
-    "{\\fonttbl\\f0\\froman\\fcharset77 Courier;}\r\n"
-    "\\f0\\fs20\r\n";
-
 // The document file written for `input`, byte for byte.
 std::string convert(const std::string& input, FontFace font = FontFace::Times) {
     TempDir dir;
@@ -24,9 +16,10 @@ std::string convert(const std::string& input, FontFace font = FontFace::Times) {
     TextInput in;
     TextOutput out;
     EXPECT_TRUE(open_text_input(in, in_name.c_str()));
-    EXPECT_EQ(create_text_output(out, dir.path("in.rtf").c_str(), in.os.identity), CreateResult::Created);
+    EXPECT_EQ(create_text_output(out, dir.path("in.rtf").c_str(), in), CreateResult::Created);
     write_rtf_document(in, out, font);
-    EXPECT_TRUE(close_text_output(out));
+    close_text_output(out);
+    EXPECT_EQ(take_write_failure(out), 0u);
     close_text_input(in);
     return read_file(dir.path("in.rtf"));
 }

@@ -54,9 +54,10 @@ std::string copied_to_file(const std::string& input_path, const CharMap& map) {
     TextInput in;
     TextOutput out;
     EXPECT_TRUE(open_text_input(in, input_path.c_str()));
-    EXPECT_EQ(create_text_output(out, dir.path("out").c_str(), in.os.identity), CreateResult::Created);
+    EXPECT_EQ(create_text_output(out, dir.path("out").c_str(), in), CreateResult::Created);
     copy_mapped(in, out, map);
-    EXPECT_TRUE(close_text_output(out));
+    close_text_output(out);
+    EXPECT_EQ(take_write_failure(out), 0u);
     close_text_input(in);
     return read_file(dir.path("out"));
 }
@@ -107,9 +108,10 @@ TEST(TextCopy, FollowsTheRulesOfEachKindAcrossBlocks) {
 
             TempDir dir;
             TextOutput out;
-            ASSERT_EQ(create_text_output(out, dir.path("out").c_str(), FileIdentity{}), CreateResult::Created);
+            ASSERT_EQ(create_text_output(out, dir.path("out").c_str(), TextInput{}), CreateResult::Created);
             copy_mapped(in, out, kOddly);
-            EXPECT_TRUE(close_text_output(out));
+            close_text_output(out);
+            EXPECT_EQ(take_write_failure(out), 0u);
             EXPECT_EQ(read_file(dir.path("out")), expected_copy(reference, kOddly)) << "seed " << seed;
             EXPECT_EQ(for_copy.unread().size(), for_reference.unread().size()) << "seed " << seed;
         }
@@ -139,7 +141,7 @@ TEST(TextCopy, StandardStreamsWriteBlocksOfCharacters) {
         attach_text_output(out, fds[1], Gathering::StandardBlocks);
         copy_mapped(in, out, kOddly);
         flush_text_output(out);
-        EXPECT_FALSE(out.write_failed);
+        EXPECT_EQ(take_write_failure(out), 0u);
         close_text_input(in);
         shutdown(fds[1], SHUT_WR);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
@@ -15,9 +16,10 @@ namespace {
 std::string written_to_file(const std::string& text) {
     TempDir dir;
     TextOutput out;
-    EXPECT_EQ(create_text_output(out, dir.path("out").c_str(), FileIdentity{}), CreateResult::Created);
+    EXPECT_EQ(create_text_output(out, dir.path("out").c_str(), TextInput{}), CreateResult::Created);
     write_text(out, text);
-    EXPECT_TRUE(close_text_output(out));
+    close_text_output(out);
+    EXPECT_EQ(take_write_failure(out), 0u);
     return read_file(dir.path("out"));
 }
 
@@ -85,7 +87,7 @@ TEST(TextOutput, StandardBlocksCountCharactersBeforeTranslation) {
     EXPECT_EQ(pipe.arrived(), "b" + line_ends(4095));
     flush_text_output(out);
     EXPECT_EQ(pipe.arrived(), line_ends(905));
-    EXPECT_FALSE(out.write_failed);
+    EXPECT_EQ(take_write_failure(out), 0u);
 }
 
 TEST(TextOutput, DeviceHoldsNothingBackAfterAWrite) {
@@ -99,15 +101,53 @@ TEST(TextOutput, DeviceHoldsNothingBackAfterAWrite) {
     EXPECT_EQ(pipe.arrived(), std::string(10000, 'z'));
 }
 
-TEST(TextOutput, FailedWriteIsKeptUntilTaken) {
+// Standard output into a pipe whose reader has gone: every write fails.
+struct BrokenPipe {
+    int writer = -1;
+    void (*sigpipe)(int) = nullptr;
+    BrokenPipe() {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        close(fds[0]);
+        writer = fds[1];
+        sigpipe = signal(SIGPIPE, SIG_IGN);
+    }
+    ~BrokenPipe() {
+        close(writer);
+        signal(SIGPIPE, sigpipe);
+    }
+};
+
+TEST(TextOutput, AFailedWriteBreaksEveryDocumentItHeld) {
+    BrokenPipe broken;
+    TextOutput out;
+    attach_text_output(out, broken.writer, Gathering::StandardBlocks);
+    // A small document is held whole; the block that fails holds its end
+    // and the start of the next, so both are incomplete.
+    write_text(out, "small");
+    EXPECT_EQ(take_write_failure(out), 0u);
+    write_text(out, std::string(5000, 'b'));
+    EXPECT_EQ(take_write_failure(out), 2u);
+    // Taken, the failure is gone; another small document is held, and the
+    // write at the end that fails breaks it alone.
+    write_text(out, "next");
+    EXPECT_EQ(take_write_failure(out), 0u);
+    flush_text_output(out);
+    EXPECT_EQ(take_write_failure(out), 1u);
+    flush_text_output(out);
+    EXPECT_EQ(take_write_failure(out), 0u);
+}
+
+TEST(TextOutput, AFailedDeviceWriteIsTheDocumentsAlone) {
     int full = open("/dev/full", O_WRONLY);
     ASSERT_NE(full, -1);
     TextOutput out;
     attach_text_output(out, full, Gathering::StandardBlocks);
-    EXPECT_EQ(out.os.kind, StreamKind::Device);
     write_text(out, "lost");
-    EXPECT_TRUE(out.write_failed);
-    EXPECT_FALSE(close_text_output(out));
+    write_text(out, "dropped");
+    EXPECT_EQ(take_write_failure(out), 1u);
+    close_text_output(out);
+    EXPECT_EQ(take_write_failure(out), 0u);
 }
 
 TEST(TextOutput, CreateEmptiesAnOtherFileButNeverTheInput) {
@@ -121,14 +161,15 @@ TEST(TextOutput, CreateEmptiesAnOtherFileButNeverTheInput) {
     ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0777), 0);
 
     TextOutput out;
-    EXPECT_EQ(create_text_output(out, dir.path("hard").c_str(), in.os.identity), CreateResult::IsTheInput);
-    EXPECT_EQ(create_text_output(out, dir.path("soft").c_str(), in.os.identity), CreateResult::IsTheInput);
-    EXPECT_EQ(create_text_output(out, dir.path("folder").c_str(), in.os.identity), CreateResult::Failed);
+    EXPECT_EQ(create_text_output(out, dir.path("hard").c_str(), in), CreateResult::IsTheInput);
+    EXPECT_EQ(create_text_output(out, dir.path("soft").c_str(), in), CreateResult::IsTheInput);
+    EXPECT_EQ(create_text_output(out, dir.path("folder").c_str(), in), CreateResult::Failed);
     EXPECT_EQ(read_file(input), "precious\r\n");
 
-    ASSERT_EQ(create_text_output(out, dir.path("longer").c_str(), in.os.identity), CreateResult::Created);
+    ASSERT_EQ(create_text_output(out, dir.path("longer").c_str(), in), CreateResult::Created);
     write_text(out, "x");
-    EXPECT_TRUE(close_text_output(out));
+    close_text_output(out);
+    EXPECT_EQ(take_write_failure(out), 0u);
     EXPECT_EQ(read_file(dir.path("longer")), "x");
     close_text_input(in);
 }

@@ -8,27 +8,29 @@
 
 using OsHandle = std::intptr_t;  // wide enough for a descriptor or a system handle
 
-enum class StreamKind { DiskFile, Pipe, Device };
+// What a handle is connected to. Only a regular file has an identity: writing
+// to anything else cannot destroy the input. Other files (directories, block
+// devices) end at Ctrl-Z as regular ones do.
+enum class StreamKind { RegularFile, OtherFile, Pipe, Device };
 
 enum class StandardStream { Input, Output, Error };
 
-// What makes two names the same file. Only regular files are compared: writing
-// to a device or a pipe cannot destroy the input.
+// What makes two names the same regular file.
 struct FileIdentity {
-    bool regular = false;
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
 };
 
-bool same_regular_file(const FileIdentity& a, const FileIdentity& b);
-
 // An open handle and what it is connected to.
 struct OsStream {
     OsHandle handle = -1;
-    StreamKind kind = StreamKind::DiskFile;
-    FileIdentity identity;
+    StreamKind kind = StreamKind::Device;
+    FileIdentity identity;   // of a regular file
     std::uint64_t size = 0;  // of a regular file, when it was described
 };
+
+// Whether both are the same regular file.
+bool same_file(const OsStream& a, const OsStream& b);
 
 // A standard handle that the process was started without is opened on the
 // null device, so that it reads as empty, swallows output, and no file that
@@ -47,7 +49,9 @@ bool os_close(OsHandle handle);
 OsStream os_describe(OsHandle handle);
 
 // One read from the system: the count of bytes read, 0 at end of input,
-// -1 when the read failed.
+// -1 when the read failed. A read that was interrupted, or that found a
+// non-blocking handle empty, waits and is made again.
 std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size);
-// Writes all of the bytes, or reports failure.
+// Writes all of the bytes, or reports failure; a short count, an
+// interruption and a full non-blocking handle are waited out, not failures.
 bool os_write(OsHandle handle, const unsigned char* bytes, std::size_t size);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,22 +14,39 @@ int descriptor(OsHandle handle) { return static_cast<int>(handle); }
 OsStream described(int fd, const struct stat& st) {
     OsStream stream;
     stream.handle = fd;
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    if (S_ISREG(st.st_mode)) {
+        stream.kind = StreamKind::RegularFile;
+        stream.identity.volume = static_cast<std::uint64_t>(st.st_dev);
+        stream.identity.index = static_cast<std::uint64_t>(st.st_ino);
+        stream.size = static_cast<std::uint64_t>(st.st_size);
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
         stream.kind = StreamKind::Pipe;
     } else if (S_ISCHR(st.st_mode)) {
         stream.kind = StreamKind::Device;
+    } else {
+        stream.kind = StreamKind::OtherFile;
     }
-    stream.identity.regular = S_ISREG(st.st_mode);
-    stream.identity.volume = static_cast<std::uint64_t>(st.st_dev);
-    stream.identity.index = static_cast<std::uint64_t>(st.st_ino);
-    if (stream.identity.regular) stream.size = static_cast<std::uint64_t>(st.st_size);
     return stream;
 }
 
+// Waits until the descriptor is ready for `events`; false if it cannot be
+// waited on.
+bool wait_until_ready(int fd, short events) {
+    struct pollfd ready = {fd, events, 0};
+    int n;
+    do {
+        n = poll(&ready, 1, -1);
+    } while (n == -1 && errno == EINTR);
+    return n == 1;
+}
+
+bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
 }  // namespace
 
-bool same_regular_file(const FileIdentity& a, const FileIdentity& b) {
-    return a.regular && b.regular && a.volume == b.volume && a.index == b.index;
+bool same_file(const OsStream& a, const OsStream& b) {
+    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile &&
+           a.identity.volume == b.identity.volume && a.identity.index == b.identity.index;
 }
 
 void os_prepare_standard_handles() {
@@ -93,20 +111,27 @@ OsStream os_describe(OsHandle handle) {
 }
 
 std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size) {
-    ssize_t n;
-    do {
-        n = read(descriptor(handle), buffer, size);
-    } while (n == -1 && errno == EINTR);
-    return n;
+    for (;;) {
+        ssize_t n = read(descriptor(handle), buffer, size);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        // A non-blocking descriptor shared with a parent: wait for data.
+        if (would_block() && wait_until_ready(descriptor(handle), POLLIN)) continue;
+        return -1;
+    }
 }
 
 bool os_write(OsHandle handle, const unsigned char* bytes, std::size_t size) {
     while (size > 0) {
         ssize_t n = write(descriptor(handle), bytes, size);
-        if (n == -1 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n == -1 && errno == EINTR) {
+            continue;
+        } else if (!(n == -1 && would_block() && wait_until_ready(descriptor(handle), POLLOUT))) {
+            return false;
+        }
     }
     return true;
 }

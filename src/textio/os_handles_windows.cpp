@@ -28,11 +28,11 @@ DWORD standard_handle_id(StandardStream which) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The volume and the file's number on it. File ids (Windows 8 and later) are
-// 128 bits on some file systems: both halves are folded into the index, which
-// on NTFS is the low half alone. Older systems give the 64-bit file index.
-FileIdentity identity_of(HANDLE handle) {
-    FileIdentity identity;
+// The volume and the file's number on it, or false for a directory or a
+// handle that says neither. File ids (Windows 8 and later) are 128 bits on
+// some file systems: both halves are folded into the index, which on NTFS
+// is the low half alone. Older systems give the 64-bit file index.
+bool identity_of(HANDLE handle, FileIdentity* identity) {
     FILE_BASIC_INFO basic;
     FILE_ID_INFO id;
     BY_HANDLE_FILE_INFORMATION info;
@@ -42,25 +42,28 @@ FileIdentity identity_of(HANDLE handle) {
         std::uint64_t high = 0;
         for (int i = 7; i >= 0; --i) low = (low << 8) | id.FileId.Identifier[i];
         for (int i = 15; i >= 8; --i) high = (high << 8) | id.FileId.Identifier[i];
-        identity.regular = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-        identity.volume = id.VolumeSerialNumber;
-        identity.index = low ^ high;
-    } else if (GetFileInformationByHandle(handle, &info)) {
-        identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-        identity.volume = info.dwVolumeSerialNumber;
-        identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+        identity->volume = id.VolumeSerialNumber;
+        identity->index = low ^ high;
+        return (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
-    return identity;
+    if (GetFileInformationByHandle(handle, &info)) {
+        identity->volume = info.dwVolumeSerialNumber;
+        identity->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+        return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+    return false;
 }
 
 }  // namespace
 
-bool same_regular_file(const FileIdentity& a, const FileIdentity& b) {
+bool same_file(const OsStream& a, const OsStream& b) {
     // A handle that Wine made from an inherited Unix descriptor reports
     // volume 0. An unknown volume matches any: at worst that refuses a
     // write that was safe, never the other way round.
-    bool same_volume = a.volume == b.volume || a.volume == 0 || b.volume == 0;
-    return a.regular && b.regular && same_volume && a.index == b.index;
+    const FileIdentity& x = a.identity;
+    const FileIdentity& y = b.identity;
+    bool same_volume = x.volume == y.volume || x.volume == 0 || y.volume == 0;
+    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile && same_volume && x.index == y.index;
 }
 
 void os_prepare_standard_handles() {
@@ -104,13 +107,14 @@ OsStream os_describe(OsHandle handle) {
     OsStream stream;
     stream.handle = handle;
     switch (GetFileType(win_handle(handle))) {
-    case FILE_TYPE_DISK: stream.kind = StreamKind::DiskFile; break;
+    case FILE_TYPE_DISK: stream.kind = StreamKind::OtherFile; break;
     case FILE_TYPE_PIPE: stream.kind = StreamKind::Pipe; break;
     default: stream.kind = StreamKind::Device; break;
     }
-    if (stream.kind == StreamKind::DiskFile) stream.identity = identity_of(win_handle(handle));
     LARGE_INTEGER size{};
-    if (stream.identity.regular && GetFileSizeEx(win_handle(handle), &size)) {
+    if (stream.kind == StreamKind::OtherFile && identity_of(win_handle(handle), &stream.identity) &&
+        GetFileSizeEx(win_handle(handle), &size)) {
+        stream.kind = StreamKind::RegularFile;
         stream.size = static_cast<std::uint64_t>(size.QuadPart);
     }
     return stream;

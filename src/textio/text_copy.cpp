@@ -144,7 +144,7 @@ unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const C
 template <bool kCountsChars>
 const unsigned char* copy_windows(const unsigned char* src, const unsigned char* end, TextOutput& out,
                                   const CharMap& map, const PlainTest& plain_test) {
-    while (end - src >= static_cast<std::ptrdiff_t>(kWindow)) {
+    while (!out.failed && end - src >= static_cast<std::ptrdiff_t>(kWindow)) {
         std::size_t windows = static_cast<std::size_t>(end - src) / kWindow;
         if (!kCountsChars) windows = std::min(windows, (out.piece_bytes - out.held_bytes) / kWindowBytes + 1);
         unsigned char* const start = out.bytes.get() + out.held_bytes;
@@ -168,7 +168,7 @@ const unsigned char* copy_windows(const unsigned char* src, const unsigned char*
 // Puts out the characters of a span's end, fewer than a window, one at a
 // time.
 void copy_tail(const unsigned char* src, const unsigned char* end, TextOutput& out, const CharMap& map) {
-    for (; src != end; ++src) {
+    for (; !out.failed && src != end; ++src) {
         if (joins_line_feed(src)) continue;
         const CharMap::Written& w = map.written[*src];
         std::memcpy(out.bytes.get() + out.held_bytes, &w, sizeof w);
@@ -182,7 +182,8 @@ void copy_tail(const unsigned char* src, const unsigned char* end, TextOutput& o
 
 void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map) {
     const PlainTest plain_test = plain_test_of(map);
-    while (!out.write_failed && fill_span(in)) {
+    out.begun = true;
+    while (!out.failed && fill_span(in)) {
         const unsigned char* src = in.buffer.get() + in.next;
         const unsigned char* const end = in.buffer.get() + in.end;
         bool counts_chars = out.block_chars != kNoLimit;

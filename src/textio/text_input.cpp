@@ -18,11 +18,9 @@ constexpr std::align_val_t kPageAlignment{kPageSize};
 
 void reset(TextInput& in, const OsStream& os) {
     in.os = os;
-    in.is_open = true;
+    in.state = InputState::Reading;
     in.next = in.end = 0;
     in.holding_cr = false;
-    in.no_more_reads = false;
-    in.read_failed = false;
 }
 
 // Cuts one block read from the system, block[0, size) with the held CR
@@ -35,11 +33,11 @@ std::size_t settle_read_block(TextInput& in, unsigned char* block, std::size_t s
     if (ctrl_z != nullptr) {
         std::size_t kept = static_cast<std::size_t>(ctrl_z - (block + held));
         // On a device Ctrl-Z ends only its block, unless nothing precedes it.
-        if (in.os.kind != StreamKind::Device || kept == 0) in.no_more_reads = true;
+        if (in.os.kind != StreamKind::Device || kept == 0) in.state = InputState::AtEnd;
         size = held + kept;
     }
     in.holding_cr = false;
-    if (size > 0 && block[size - 1] == kCR && !in.no_more_reads) {
+    if (size > 0 && block[size - 1] == kCR && in.state == InputState::Reading) {
         in.holding_cr = true;
         --size;
     }
@@ -63,10 +61,11 @@ void read_block(TextInput& in) {
     std::size_t want = in.os.kind == StreamKind::Device ? kDeviceReadSize : kReadBlockSize;
     std::ptrdiff_t got = os_read(in.os.handle, block, want);
     if (got < 0) {
-        in.read_failed = true;
+        in.state = InputState::ReadFailed;
         got = 0;
+    } else if (got == 0) {
+        in.state = InputState::AtEnd;
     }
-    if (got == 0) in.no_more_reads = true;
     in.next = kPageSize - held;
     in.end = in.next + settle_read_block(in, block - held, held + static_cast<std::size_t>(got));
 }
@@ -85,17 +84,19 @@ bool open_text_input(TextInput& in, const char* name) {
 void attach_text_input(TextInput& in, OsHandle handle) { reset(in, os_describe(handle)); }
 
 void close_text_input(TextInput& in) {
-    if (in.is_open) os_close(in.os.handle);
-    in.is_open = false;
+    if (in.state != InputState::Closed) os_close(in.os.handle);
+    in.state = InputState::Closed;
 }
 
 bool fill_span(TextInput& in) {
     while (in.next == in.end) {
-        if (in.no_more_reads) return false;
+        if (in.state != InputState::Reading) return false;
         read_block(in);
     }
     return true;
 }
+
+bool read_failed(const TextInput& in) { return in.state == InputState::ReadFailed; }
 
 int read_char(TextInput& in) {
     if (!fill_span(in)) return kEndOfInput;

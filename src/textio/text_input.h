@@ -18,9 +18,13 @@ struct PageAlignedDelete {
     void operator()(unsigned char* bytes) const;
 };
 
+// Where a stream is: open and reading; at its end (end of file, or Ctrl-Z
+// on a file or pipe); stopped by a failed read; or closed, or never opened.
+enum class InputState { Closed, Reading, AtEnd, ReadFailed };
+
 struct TextInput {
     OsStream os;
-    bool is_open = false;
+    InputState state = InputState::Closed;
     // The block read last, with a held CR before it, cut at Ctrl-Z and
     // before a CR that ends it. Its span [next, end) is still to be
     // delivered; the CR of each CR LF in it is not yet dropped, and the byte
@@ -31,8 +35,6 @@ struct TextInput {
     std::size_t end = 0;
     // A CR that ended the last block: whether it stays depends on the next byte.
     bool holding_cr = false;
-    bool no_more_reads = false;  // end of file, Ctrl-Z on a file or pipe, or a failed read
-    bool read_failed = false;
 };
 
 // Opens a named file; the buffer of an earlier file is reused.
@@ -42,6 +44,9 @@ void close_text_input(TextInput& in);
 
 // The next character, 0 to 255, or kEndOfInput.
 int read_char(TextInput& in);
+
+// Whether the input ended at a failed read, not at its end.
+bool read_failed(const TextInput& in);
 
 // Reads until the span holds something; false at end of input.
 bool fill_span(TextInput& in);

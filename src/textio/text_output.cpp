@@ -3,11 +3,12 @@
 #include "textio/byte_chunks.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace {
 
+// A stream takes a new handle, and keeps a failure that was not yet taken:
+// only take_write_failure clears it.
 void reset(TextOutput& out, const OsStream& os, Gathering gathering) {
     bool blocks = gathering == Gathering::StandardBlocks;
     std::size_t block_chars = blocks ? kStandardBlockChars : kNoLimit;
@@ -21,16 +22,27 @@ void reset(TextOutput& out, const OsStream& os, Gathering gathering) {
     out.piece_bytes = piece_bytes;
     out.capacity = capacity;
     out.held_chars = out.held_bytes = 0;
-    out.write_failed = false;
 }
 
-void send(TextOutput& out, std::size_t size) {
-    if (!os_write(out.os.handle, out.bytes.get(), size)) out.write_failed = true;
+void drop_held(TextOutput& out) { out.held_chars = out.held_bytes = 0; }
+
+// After a failed write nothing more is sent for the document, and what is
+// held is dropped with the ends of documents it held.
+void fail(TextOutput& out) {
+    out.failed = true;
+    out.ends_dropped += out.ends_held;
+    out.ends_held = 0;
+    drop_held(out);
 }
 
-// Sends the first `size` held bytes and moves the rest to the front.
+// Sends the first `size` held bytes and moves the rest to the front. Every
+// document end held lies in what goes.
 void send_front(TextOutput& out, std::size_t size) {
-    send(out, size);
+    if (!os_write(out.os.handle, out.bytes.get(), size)) {
+        fail(out);
+        return;
+    }
+    out.ends_held = 0;
     std::size_t rest = out.held_bytes - size;
     std::memmove(out.bytes.get(), out.bytes.get() + size, rest);
     out.held_bytes = rest;
@@ -67,15 +79,15 @@ void hold_translated(TextOutput& out, const char* text, std::size_t size) {
 
 }  // namespace
 
-CreateResult create_text_output(TextOutput& out, const char* name, const FileIdentity& input) {
+CreateResult create_text_output(TextOutput& out, const char* name, const TextInput& input) {
     OsStream opened;
     if (!os_open_for_writing(name, &opened)) return CreateResult::Failed;
-    if (same_regular_file(opened.identity, input)) {
+    if (same_file(opened, input.os)) {
         os_close(opened.handle);
         return CreateResult::IsTheInput;
     }
     // A file that is already empty, as a new one is, needs no cut.
-    if (opened.identity.regular && opened.size > 0 && !os_truncate(opened.handle)) {
+    if (opened.kind == StreamKind::RegularFile && opened.size > 0 && !os_truncate(opened.handle)) {
         os_close(opened.handle);
         return CreateResult::Failed;
     }
@@ -87,25 +99,27 @@ void attach_text_output(TextOutput& out, OsHandle handle, Gathering gathering) {
     reset(out, os_describe(handle), gathering);
 }
 
-bool close_text_output(TextOutput& out) {
-    if (out.is_open) {
-        flush_text_output(out);
-        if (!os_close(out.os.handle)) out.write_failed = true;
-        out.is_open = false;
-    }
-    return !out.write_failed;
+void close_text_output(TextOutput& out) {
+    if (!out.is_open) return;
+    flush_text_output(out);
+    if (!os_close(out.os.handle) && !out.failed) fail(out);
+    out.is_open = false;
 }
+
+bool writes_into(const TextOutput& out, const TextInput& in) { return same_file(out.os, in.os); }
 
 void send_full(TextOutput& out) {
     while (out.held_chars > out.block_chars) {
-        send_front(out, bytes_of_first(out, out.block_chars));
+        std::size_t size = bytes_of_first(out, out.block_chars);
         out.held_chars -= out.block_chars;
+        send_front(out, size);
     }
     while (out.held_bytes >= out.piece_bytes) send_front(out, out.piece_bytes);
 }
 
 void hold_text(TextOutput& out, std::string_view text) {
-    while (!text.empty()) {
+    out.begun = true;
+    while (!out.failed && !text.empty()) {
         // Every character may become two bytes; a full block or piece has
         // just gone, so there is room for some.
         std::size_t room = (out.capacity - out.held_bytes) / 2;
@@ -123,8 +137,19 @@ void write_text(TextOutput& out, std::string_view text) {
 }
 
 void flush_text_output(TextOutput& out) {
-    if (out.held_bytes > 0) send(out, out.held_bytes);
-    discard_held_output(out);
+    if (out.held_bytes > 0) send_front(out, out.held_bytes);
 }
 
-void discard_held_output(TextOutput& out) { out.held_chars = out.held_bytes = 0; }
+std::size_t take_write_failure(TextOutput& out) {
+    std::size_t broken = 0;
+    if (out.failed) {
+        broken = out.ends_dropped + (out.begun ? 1 : 0);
+        out.failed = false;
+        out.ends_dropped = 0;
+        drop_held(out);
+    } else if (out.begun && out.held_bytes > 0) {
+        ++out.ends_held;
+    }
+    out.begun = false;
+    return broken;
+}

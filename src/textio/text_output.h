@@ -1,8 +1,14 @@
-// Writing a text stream: each LF goes out as CR LF, in blocks.
+// Writing a text stream: each LF goes out as CR LF, in blocks or pieces.
+//
+// A stream owns its failure, as a buffered stream should: once a write has
+// failed, it sends nothing more and drops what it is given, so that what
+// reached the file is a prefix with no gap, until take_write_failure takes
+// the failure at the end of a document.
 #pragma once
 
 #include "textio/char_map.h"
 #include "textio/os_handles.h"
+#include "textio/text_input.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,21 +26,31 @@ constexpr std::size_t kFilePieceBytes = std::size_t{1024} * 1024;
 // and a standard stream's block is full long before its bytes could be.
 constexpr std::size_t kNoLimit = SIZE_MAX;
 
+// The fields are the stream layer's own; everything else goes through the
+// operations below.
 struct TextOutput {
     OsStream os;
     bool is_open = false;
     // What is held goes out a block at a time once more than `block_chars`
     // characters are held (a standard stream), or a piece at a time once
     // `piece_bytes` bytes are (a document file); the other limit is
-    // kNoLimit.
+    // kNoLimit. Characters are counted only where blocks are.
     std::size_t block_chars = 0;
     std::size_t piece_bytes = 0;
     std::size_t capacity = 0;
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t held_chars = 0;
     std::size_t held_bytes = 0;
-    // Set by any write or close that failed; cleared only by whoever reports it.
-    bool write_failed = false;
+
+    // Whether a write or close has failed since the failure was last taken.
+    bool failed = false;
+    // Whether anything was written since the last take: a document begun.
+    bool begun = false;
+    // Documents that ended while their end was still held; they all lie in
+    // the first block or piece, which a take leaves at most full. And those
+    // whose held end a failed write dropped.
+    std::size_t ends_held = 0;
+    std::size_t ends_dropped = 0;
 };
 
 // How a stream's output is gathered: blocks of kStandardBlockChars for the
@@ -43,17 +59,27 @@ enum class Gathering { StandardBlocks, FilePieces };
 
 enum class CreateResult { Created, Failed, IsTheInput };
 
-// Creates or empties a named file, unless it is the very file `input` names.
-CreateResult create_text_output(TextOutput& out, const char* name, const FileIdentity& input);
+// Creates or empties a named file, unless it is the very file `input` reads.
+CreateResult create_text_output(TextOutput& out, const char* name, const TextInput& input);
 void attach_text_output(TextOutput& out, OsHandle handle, Gathering gathering);
-// Writes out what is held, then releases the file; false if anything failed.
-bool close_text_output(TextOutput& out);
+// Writes out what is held, then releases the file; a failure stays to be
+// taken.
+void close_text_output(TextOutput& out);
+
+// Whether writing to `out` would write into the very file `in` reads.
+bool writes_into(const TextOutput& out, const TextInput& in);
 
 void write_text(TextOutput& out, std::string_view text);
 // Sends what is held to the system now.
 void flush_text_output(TextOutput& out);
-// Forgets what is held, unsent.
-void discard_held_output(TextOutput& out);
+
+// Takes the stream's failure at the end of a document: answers how many
+// documents a failed write has left incomplete since the last take (this
+// one, when it wrote anything, and each earlier one whose end the failed
+// write held), or 0 when nothing failed; then the stream takes output again,
+// with nothing held. A document whose end is still held is remembered, so
+// that a later failure counts it too.
+std::size_t take_write_failure(TextOutput& out);
 
 // For the copy between streams, which stores bytes in the held ones itself.
 // Room behind a block or piece for what the copy may store past it before

@@ -1,27 +1,9 @@
 """What the program does, case by case: command line, streams, files before
 and after, all byte for byte."""
 
-from harness import (CLOSED_DESCRIPTORS, LINKS, LINUX_FILES, MERGED, SIGPIPE, BrokenPipe, Case, Directory,
-                     FileInFolder, HardLink, Symlink)
-
-TIMES = (b"{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
-         b"{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n"
-         b"\\f0\\fs20\r\n")
-COURIER = (b"{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
-           b"{\\fonttbl\\f0\\froman\\fcharset77 Courier;}\r\n"
-           b"\\f0\\fs20\r\n")
-
-
-def doc(body=b"", prologue=TIMES):
-    return prologue + body + b"}"
-
-
-USAGE = (b"usage: scrivlet [-[t|c]IO] filenames\r\n"
-         b"t = times; c = courier\r\n"
-         b"version 1.0\r\n"
-         b"I = stdin\r\n"
-         b"O=stdout\r\n"
-         b"\r\n")
+from expected import COURIER, USAGE, doc, document
+from harness import (CLOSED_DESCRIPTORS, LINKS, LINUX_FILES, MERGED, NONBLOCKING, SIGPIPE, BrokenPipe, Case,
+                     Directory, FileInFolder, HardLink, LateNonBlockingPipeOut, NonBlockingPipeIn, Symlink)
 
 NOTES = b"Dear {friend},\r\n\tC:\\path\r\n"
 NOTES_DOC = doc(b"Dear \\{friend\\},\r\n\\par \\tab C:\\\\path\r\n\\par ")
@@ -30,6 +12,7 @@ B, B_DOC = b"beta\r\n", doc(b"beta\r\n\\par ")
 
 BIG = b"x" * 5000  # more than a block of standard output
 BIG_DOC = doc(BIG)
+LARGE = b"Line {n}\tof\\text\r\n" * 150000  # 3 MB, far more than a pipe holds
 
 
 def open_failed(name):
@@ -146,6 +129,13 @@ CASES = [
          files={"big": BIG, "a": A}, stdout_to=BrokenPipe(sigpipe_ignored=True),
          stderr=b"Could not write standard output\r\n" * 2, status=1),
 
+    # Pipes that a parent made non-blocking: the program waits for them.
+    Case("a non-blocking standard input is waited for", ["-I"],
+         stdin=NonBlockingPipeIn((b"first ", b"second"), pause=0.3), stdout=doc(b"first second"),
+         needs=(NONBLOCKING,)),
+    Case("a non-blocking standard output is waited for", ["-O", "large"], files={"large": LARGE},
+         stdout_to=LateNonBlockingPipeOut(delay=0.3), stdout=document(LARGE), needs=(NONBLOCKING,)),
+
     # Output that is the input itself.
     Case("the document name links to the input", ["-", "a", "b"], files={"a": A, "a.rtf": Symlink("a"), "b": B},
          stderr=b"Could not write a.rtf: it is the input file\r\n", created={"b.rtf": B_DOC}, needs=(LINKS,)),
@@ -176,6 +166,7 @@ LACKING = {
     "memcheck": (CLOSED_DESCRIPTORS,),
     # Windows under Wine has no /dev/full or /proc; links and closed standard
     # descriptors are Unix fixtures that Wine hands over as something else;
-    # and a Windows program meets a closed pipe as a failed write, not a signal.
-    "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE),
+    # and a Windows program meets a closed pipe as a failed write, not a signal;
+    # Wine's pipes are its own, whatever the Unix flags of the descriptor.
+    "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE, NONBLOCKING),
 }

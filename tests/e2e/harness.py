@@ -9,6 +9,8 @@ import shlex
 import signal
 import subprocess
 import tempfile
+import threading
+import time
 from dataclasses import dataclass, field
 
 
@@ -40,6 +42,21 @@ class BrokenPipe:
     sigpipe_ignored: bool = False
 
 
+@dataclass(frozen=True)
+class NonBlockingPipeIn:
+    """Standard input is a pipe set non-blocking, as a parent may share it:
+    the pieces are written one after another, `pause` seconds apart."""
+    pieces: tuple
+    pause: float
+
+
+@dataclass(frozen=True)
+class LateNonBlockingPipeOut:
+    """Standard output is a pipe set non-blocking whose reader starts
+    `delay` seconds late; what it reads is compared as standard output."""
+    delay: float
+
+
 MERGED = "merged with standard output"
 
 # Fixtures that only some ways of running the program can give. A case that
@@ -48,6 +65,7 @@ LINUX_FILES = "Linux's /dev/full and /proc/self/mem"
 LINKS = "symbolic and hard links"
 CLOSED_DESCRIPTORS = "standard descriptors closed at start"
 SIGPIPE = "death by SIGPIPE"
+NONBLOCKING = "non-blocking pipes shared with the program"
 
 
 @dataclass
@@ -55,8 +73,8 @@ class Case:
     name: str
     args: list
     files: dict = field(default_factory=dict)
-    stdin: object = b""  # bytes, a FileInFolder, or a path outside the folder
-    stdout_to: object = None  # None (captured), a FileInFolder, a BrokenPipe, or a path
+    stdin: object = b""  # bytes, a FileInFolder, a NonBlockingPipeIn, or a path outside the folder
+    stdout_to: object = None  # None (captured), a FileInFolder, a BrokenPipe, a LateNonBlockingPipeOut, or a path
     stderr_to: object = None  # None (captured) or MERGED
     closed: tuple = ()  # standard descriptors the program starts without
     stdout: bytes = b""
@@ -79,6 +97,8 @@ def fixtures_used(case):
         used.add(CLOSED_DESCRIPTORS)
     if isinstance(case.stdout_to, BrokenPipe) and not case.stdout_to.sigpipe_ignored:
         used.add(SIGPIPE)
+    if isinstance(case.stdin, NonBlockingPipeIn) or isinstance(case.stdout_to, LateNonBlockingPipeOut):
+        used.add(NONBLOCKING)
     return used
 
 
@@ -135,6 +155,50 @@ def expected_folder(case, folder):
     return expect
 
 
+def non_blocking_pipe():
+    """A pipe whose reading and writing ends both are non-blocking, for the
+    program and its parent alike: the flag belongs to the shared file."""
+    reader, writer = os.pipe()
+    os.set_blocking(reader, False)
+    os.set_blocking(writer, False)
+    return reader, writer
+
+
+def feed(writer, pipe_in):
+    """Writes the pieces into the pipe with pauses between them, then closes it."""
+    os.set_blocking(writer, True)
+    try:
+        for i, piece in enumerate(pipe_in.pieces):
+            if i:
+                time.sleep(pipe_in.pause)
+            os.write(writer, piece)
+    except BrokenPipeError:  # the program is gone: its output says why
+        pass
+    os.close(writer)
+
+
+class LateReader(threading.Thread):
+    """Reads a pipe to its end, starting late."""
+
+    def __init__(self, reader, delay):
+        super().__init__()
+        self.reader, self.delay, self.data = reader, delay, b""
+
+    def run(self):
+        time.sleep(self.delay)
+        os.set_blocking(self.reader, True)
+        while True:
+            chunk = os.read(self.reader, 65536)
+            if not chunk:
+                break
+            self.data += chunk
+        os.close(self.reader)
+
+    def finish(self):
+        self.join(timeout=20)
+        return self.data
+
+
 def run_case(case):
     """Returns a list of differences; empty when the case passes."""
     with tempfile.TemporaryDirectory(prefix="scrivlet-e2e-") as folder:
@@ -152,19 +216,28 @@ def run_case(case):
             return fd
 
         stdin_bytes = None
+        feeder = None
         if isinstance(case.stdin, bytes):
             stdin = subprocess.PIPE
             stdin_bytes = case.stdin
+        elif isinstance(case.stdin, NonBlockingPipeIn):
+            stdin, writer = non_blocking_pipe()
+            opened.append(stdin)
+            feeder = threading.Thread(target=feed, args=(writer, case.stdin))
         else:
             stdin = open_stream(case.stdin, "r")
 
-        pipe_reader = None
+        late_reader = None
         if case.stdout_to is None:
             stdout = subprocess.PIPE
         elif isinstance(case.stdout_to, BrokenPipe):
             pipe_reader, stdout = os.pipe()
             os.close(pipe_reader)
             opened.append(stdout)
+        elif isinstance(case.stdout_to, LateNonBlockingPipeOut):
+            pipe_reader, stdout = non_blocking_pipe()
+            opened.append(stdout)
+            late_reader = LateReader(pipe_reader, case.stdout_to.delay)
         else:
             stdout = open_stream(case.stdout_to, "w")
         stderr = subprocess.STDOUT if case.stderr_to == MERGED else subprocess.PIPE
@@ -179,13 +252,21 @@ def run_case(case):
         try:
             proc = subprocess.Popen(command_for(case.args), cwd=folder, stdin=stdin, stdout=stdout,
                                     stderr=stderr, preexec_fn=prepare_child)
+            if feeder:
+                feeder.start()
+            if late_reader:
+                late_reader.start()
             out, err = proc.communicate(stdin_bytes, timeout=20)
         finally:
             for fd in opened:
                 os.close(fd)
+            if feeder:
+                feeder.join()
+        if late_reader:
+            out = late_reader.finish()
 
         problems = []
-        if case.stdout_to is None and out != case.stdout:
+        if (case.stdout_to is None or late_reader) and out != case.stdout:
             problems.append(f"standard output\n  want {case.stdout!r}\n  got  {out!r}")
         if case.stderr_to != MERGED and err != case.stderr:
             problems.append(f"standard error\n  want {case.stderr!r}\n  got  {err!r}")

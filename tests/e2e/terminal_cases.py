@@ -14,9 +14,10 @@ import sys
 import time
 import tty
 
-PROLOGUE = (b"{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
-            b"{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n"
-            b"\\f0\\fs20\r\n")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from expected import TIMES as PROLOGUE  # noqa: E402
+
 
 # What is typed, and what the terminal must show once it has been read.
 BLOCKS = [
