@@ -19,5 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_C_FLAGS_INIT "-msse2")
 set(CMAKE_CXX_FLAGS_INIT "-msse2")
 
-# The C and C++ runtimes are linked in, so that the program runs alone.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The C and C++ runtimes are linked in, so that the program runs alone; the
+# link time is left out of the header, so that a commit builds the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

@@ -43,3 +43,12 @@ def body_of(data):
 
 def document(data, prologue=TIMES):
     return doc(body_of(data), prologue)
+
+
+if __name__ == "__main__":
+    # `... | expected.py --is usage`: whether standard input is the usage
+    # text, byte for byte, for the shell scripts that check a build.
+    import sys
+    if sys.argv[1:] != ["--is", "usage"]:
+        sys.exit("usage: expected.py --is usage")
+    sys.exit(0 if sys.stdin.buffer.read() == USAGE else 1)
