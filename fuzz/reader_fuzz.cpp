@@ -1,6 +1,6 @@
 // The reader against the reading rules, written out plainly once more
-// (reading_rules.h): one character at a time, and in one pass with a map to
-// a document file or to a standard stream.
+// (reading_rules.h): one character at a time, and in one pass with each of
+// three maps to a document file or to a standard stream.
 //
 // Input: one byte that picks the stream kind and how it is read, then blocks,
 // each a length byte (1 to 256 bytes follow) and its bytes. Each block is one
@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const StreamKind kinds[] = {StreamKind::RegularFile, StreamKind::Pipe, StreamKind::Device};
     StreamKind kind = kinds[data[0] % 3];
-    // By character; or copied as itself or oddly, to a file or a standard stream.
-    unsigned way = (data[0] / 3) % 5;
+    // By character; or copied with one of three maps, to a file or a
+    // standard stream.
+    unsigned way = (data[0] / 3) % 7;
     std::vector<std::string> blocks = split_blocks(data + 1, size - 1);
 
     BlockSource source(blocks);
@@ -83,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(got.find(static_cast<char>(kCtrlZ)) == std::string::npos);
         check(got == expected.text);
     } else {
-        const CharMap& map = way % 2 == 1 ? kItself : kOddly;
-        Gathering gathering = way <= 2 ? Gathering::FilePieces : Gathering::StandardBlocks;
+        const CharMap* maps[] = {&kItself, &kOddly, &kTooLong};
+        const CharMap& map = *maps[(way - 1) % 3];
+        Gathering gathering = way <= 3 ? Gathering::FilePieces : Gathering::StandardBlocks;
         check(copied(in, map, gathering) == mapped_outside(expected.text, map));
     }
     check(source.unread().size() == expected.unread_blocks);

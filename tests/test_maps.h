@@ -1,5 +1,6 @@
-// Character maps to copy with in tests: every character as itself, and one
-// with replacements of every shape the copy must carry.
+// Character maps to copy with in tests: every character as itself, one with
+// replacements of every shape the copy must carry, and one too long for a
+// single move.
 #pragma once
 
 #include "textio/char_map.h"
@@ -19,11 +20,11 @@ constexpr Replacement spelled(const char* text) {
 
 constexpr Replacement as_itself(unsigned char c) { return Replacement{{static_cast<char>(c)}, 1}; }
 
-// The longest replacement, all line feeds; none at all; a CR before an LF;
-// and several exceptions inside the plain range.
+// The longest that goes out in one move, mostly line feeds; none at all; a
+// CR before an LF; and several exceptions inside the plain range.
 constexpr Replacement oddly(unsigned char c) {
     switch (c) {
-    case 'a': return spelled("\n\n\n\n\n\n\n");
+    case 'a': return spelled("a\n\n\n");
     case 'b': return spelled("");
     case 'c': return spelled("\r\n");
     case 'd': return spelled("dddd");
@@ -33,10 +34,16 @@ constexpr Replacement oddly(unsigned char c) {
     }
 }
 
+// As oddly, but 'a' goes out in more than one move can store.
+constexpr Replacement too_long(unsigned char c) {
+    return c == 'a' ? spelled("\n\n\n\n\n\n\n") : oddly(c);
+}
+
 }  // namespace test_maps
 
 constexpr CharMap kItself = make_char_map(test_maps::as_itself);
 constexpr CharMap kOddly = make_char_map(test_maps::oddly);
+constexpr CharMap kTooLong = make_char_map(test_maps::too_long);
 
 // What a copy with `map` writes for the characters `text`: each replaced,
 // and each LF as CR LF.

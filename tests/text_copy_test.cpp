@@ -18,7 +18,7 @@ struct NamedMap {
     const char* name;
     const CharMap* map;
 };
-const NamedMap kMaps[] = {{"itself", &kItself}, {"oddly", &kOddly}};
+const NamedMap kMaps[] = {{"itself", &kItself}, {"oddly", &kOddly}, {"too long", &kTooLong}};
 
 // Bytes of every kind that matters, mostly plain, with stretches of plain
 // text of every length; Ctrl-Z only when asked.
@@ -87,33 +87,41 @@ TEST(TextCopy, WritesWhatReadingEachCharacterGivesFromFiles) {
     }
 }
 
+TEST(TextCopy, TellsTheMapsThatFitOneMove) {
+    EXPECT_TRUE(kItself.fits_one_move);
+    EXPECT_TRUE(kOddly.fits_one_move);
+    EXPECT_FALSE(kTooLong.fits_one_move);
+}
+
 TEST(TextCopy, FollowsTheRulesOfEachKindAcrossBlocks) {
     const StreamKind kinds[] = {StreamKind::Pipe, StreamKind::Device};
-    for (StreamKind kind : kinds) {
-        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-            // Cuts at every distance, CR LF split across them included.
-            std::string bytes = mixed_bytes(3000, seed, true);
-            std::vector<std::string> blocks;
-            for (std::size_t at = 0, cut = seed % 7 + 1; at < bytes.size(); at += cut, cut = cut * 3 % 257 + 1)
-                blocks.push_back(bytes.substr(at, cut));
+    for (const NamedMap& m : kMaps) {
+        for (StreamKind kind : kinds) {
+            for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+                // Cuts at every distance, CR LF split across them included.
+                std::string bytes = mixed_bytes(3000, seed, true);
+                std::vector<std::string> blocks;
+                for (std::size_t at = 0, cut = seed % 7 + 1; at < bytes.size(); at += cut, cut = cut * 3 % 257 + 1)
+                    blocks.push_back(bytes.substr(at, cut));
 
-            BlockSource for_copy(blocks);
-            BlockSource for_reference(blocks);
-            ASSERT_TRUE(for_copy.queued() && for_reference.queued());
-            TextInput in;
-            TextInput reference;
-            attach_text_input(in, for_copy.reader());
-            attach_text_input(reference, for_reference.reader());
-            in.os.kind = reference.os.kind = kind;
+                BlockSource for_copy(blocks);
+                BlockSource for_reference(blocks);
+                ASSERT_TRUE(for_copy.queued() && for_reference.queued());
+                TextInput in;
+                TextInput reference;
+                attach_text_input(in, for_copy.reader());
+                attach_text_input(reference, for_reference.reader());
+                in.os.kind = reference.os.kind = kind;
 
-            TempDir dir;
-            TextOutput out;
-            ASSERT_EQ(create_text_output(out, dir.path("out").c_str(), TextInput{}), CreateResult::Created);
-            copy_mapped(in, out, kOddly);
-            close_text_output(out);
-            EXPECT_EQ(take_write_failure(out), 0u);
-            EXPECT_EQ(read_file(dir.path("out")), expected_copy(reference, kOddly)) << "seed " << seed;
-            EXPECT_EQ(for_copy.unread().size(), for_reference.unread().size()) << "seed " << seed;
+                TempDir dir;
+                TextOutput out;
+                ASSERT_EQ(create_text_output(out, dir.path("out").c_str(), TextInput{}), CreateResult::Created);
+                copy_mapped(in, out, *m.map);
+                close_text_output(out);
+                EXPECT_EQ(take_write_failure(out), 0u);
+                EXPECT_EQ(read_file(dir.path("out")), expected_copy(reference, *m.map)) << m.name << ", seed " << seed;
+                EXPECT_EQ(for_copy.unread().size(), for_reference.unread().size()) << m.name << ", seed " << seed;
+            }
         }
     }
 }

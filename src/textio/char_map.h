@@ -18,17 +18,26 @@ struct Replacement {
 // Characters in the plain range that do not stand for themselves, at most.
 constexpr std::size_t kMostExceptions = 1;
 
+// The bytes a character goes out as, each LF as CR LF: at most twice its
+// replacement. Seven of them are stored with one move of eight bytes.
+constexpr std::size_t kLongestWritten = 2 * kLongestReplacement;
+constexpr std::size_t kWrittenInOneMove = 7;
+
 struct CharMap {
-    // The bytes that go out for a character, padded so that one move of
-    // sixteen bytes stores them. Blocks are counted in the caller's
-    // characters: those are the bytes but the CR put before each LF.
+    // What goes out for a character, stored with one move of eight bytes:
+    // its first seven bytes, then their count. Blocks are counted in the
+    // caller's characters, without the CR put before each LF: `line_feeds`
+    // counts those. When every character goes out in seven bytes or fewer,
+    // as in most maps, `fits_one_move` is set and the copy moves text many
+    // bytes at a time; else it goes one character at a time by `given`.
     struct Written {
-        unsigned char bytes[2 * kLongestReplacement];
-        unsigned char line_feeds;
+        unsigned char first[kWrittenInOneMove];
         unsigned char size;
     };
-    Replacement given[256];
     Written written[256];
+    unsigned char line_feeds[256];
+    bool fits_one_move;
+    Replacement given[256];
     // Every character from `plain_first` to `plain_last` stands for itself,
     // but for those in `exceptions` (repeated to fill it).
     unsigned char plain_first;
@@ -55,19 +64,27 @@ template <typename ReplacementOf>
 constexpr CharMap make_char_map(ReplacementOf replacement_of) {
     using char_map_detail::is_plain;
     CharMap map{};
+    map.fits_one_move = true;
     bool plain[256] = {};
     for (unsigned c = 0; c < 256; ++c) {
         Replacement r = replacement_of(static_cast<unsigned char>(c));
         map.given[c] = r;
         plain[c] = is_plain(r, c);
-        CharMap::Written& w = map.written[c];
+        unsigned char bytes[kLongestWritten] = {};
+        unsigned size = 0;
+        unsigned line_feeds = 0;
         for (std::size_t i = 0; i < r.size; ++i) {
             if (r.text[i] == '\n') {
-                w.bytes[w.size++] = '\r';
-                ++w.line_feeds;
+                bytes[size++] = '\r';
+                ++line_feeds;
             }
-            w.bytes[w.size++] = static_cast<unsigned char>(r.text[i]);
+            bytes[size++] = static_cast<unsigned char>(r.text[i]);
         }
+        CharMap::Written& w = map.written[c];
+        for (std::size_t i = 0; i < kWrittenInOneMove; ++i) w.first[i] = bytes[i];
+        w.size = static_cast<unsigned char>(size);
+        map.line_feeds[c] = static_cast<unsigned char>(line_feeds);
+        if (size > kWrittenInOneMove) map.fits_one_move = false;
     }
     // The range that holds the most plain characters with at most
     // kMostExceptions others inside. With no plain character at all, it is

@@ -38,6 +38,17 @@ auto marks(const PlainTest& test, Chunk chunk) {
     return outside | (chunk == test.exception);
 }
 
+// Stores what character `c` goes out as at `dst`, with one move of eight
+// bytes; returns how many it is.
+std::size_t put_written(unsigned char* dst, const CharMap& map, unsigned char c) {
+    static_assert(sizeof(CharMap::Written) == 8, "a character goes out with one move of eight bytes");
+    constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    std::uint64_t word;
+    std::memcpy(&word, &map.written[c], sizeof word);
+    std::memcpy(dst, &word, sizeof word);
+    return kLittleEndian ? word >> 56 : word & 0xFF;
+}
+
 // Whether the character at `src` is the CR of a CR LF, which goes as part of
 // the line end. The byte after a span is never an LF, so src[1] may be read
 // at its last character.
@@ -48,7 +59,7 @@ bool joins_line_feed(const unsigned char* src) { return (src[0] == kCR) & (src[1
 // foreseen. The most that a window can become, in bytes and in characters:
 constexpr std::size_t kWindowChunks = 4;
 constexpr std::size_t kWindow = kWindowChunks * kChunkSize;
-constexpr std::size_t kWindowBytes = kWindow * 2 * kLongestReplacement;
+constexpr std::size_t kWindowBytes = kWindow * kWrittenInOneMove;
 constexpr std::size_t kWindowChars = kWindow * kLongestReplacement;
 // A window stores up to a window past where its last replacement ends; the
 // copy stops less than a window past a block or piece.
@@ -85,22 +96,21 @@ std::uint64_t crs_before_line_feeds(const unsigned char* src) {
 // characters; or, for many, the bits of a mask say, or there is no CR.
 enum class CrLf { None, LookAfter, Masked };
 
-// Stores the replacements of [from, to) at `dst`, each with one move and no
-// branch, and drops the CR of each CR LF; returns the end. For Masked, the
+// Stores the replacements of [from, to) at `dst`, each mostly with one move
+// and no branch, and drops the CR of each CR LF; returns the end. For Masked, the
 // bits of `dropped` mark those CRs from `from` on. The CRs put before LFs
 // are counted in `line_feeds` when the output is counted in characters.
 template <bool kCountsChars, CrLf kCrLf>
 unsigned char* put_replacements(const unsigned char* from, const unsigned char* to, std::uint64_t dropped,
-                                unsigned char* dst, const CharMap::Written* written, std::size_t& line_feeds) {
+                                unsigned char* dst, const CharMap& map, std::size_t& line_feeds) {
     for (; from != to; ++from, dropped >>= 1) {
-        const CharMap::Written& w = written[*from];
-        std::memcpy(dst, &w, sizeof w);
+        std::size_t size = put_written(dst, map, *from);
         // All ones, unless the character is dropped.
         std::size_t keep = ~std::size_t{0};
         if (kCrLf == CrLf::LookAfter) keep = std::size_t{joins_line_feed(from)} - 1;
         if (kCrLf == CrLf::Masked) keep = (dropped & 1) - 1;
-        dst += w.size & keep;
-        if (kCountsChars) line_feeds += w.line_feeds & keep;
+        dst += size & keep;
+        if (kCountsChars) line_feeds += map.line_feeds[*from] & keep;
     }
     return dst;
 }
@@ -125,12 +135,12 @@ unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const C
     const unsigned char* to = src + last + 1;
     dst += first;
     if (last - first < kChunkSize) {
-        dst = put_replacements<kCountsChars, CrLf::LookAfter>(from, to, 0, dst, map.written, line_feeds);
+        dst = put_replacements<kCountsChars, CrLf::LookAfter>(from, to, 0, dst, map, line_feeds);
     } else if (has_cr(src)) {
         std::uint64_t dropped = crs_before_line_feeds(src) >> first;
-        dst = put_replacements<kCountsChars, CrLf::Masked>(from, to, dropped, dst, map.written, line_feeds);
+        dst = put_replacements<kCountsChars, CrLf::Masked>(from, to, dropped, dst, map, line_feeds);
     } else {
-        dst = put_replacements<kCountsChars, CrLf::None>(from, to, 0, dst, map.written, line_feeds);
+        dst = put_replacements<kCountsChars, CrLf::None>(from, to, 0, dst, map, line_feeds);
     }
     store_window(dst, to);
     return dst + (kWindow - 1 - last);
@@ -170,19 +180,34 @@ const unsigned char* copy_windows(const unsigned char* src, const unsigned char*
 void copy_tail(const unsigned char* src, const unsigned char* end, TextOutput& out, const CharMap& map) {
     for (; !out.failed && src != end; ++src) {
         if (joins_line_feed(src)) continue;
-        const CharMap::Written& w = map.written[*src];
-        std::memcpy(out.bytes.get() + out.held_bytes, &w, sizeof w);
-        out.held_bytes += w.size;
-        out.held_chars += w.size - w.line_feeds;
+        std::size_t size = put_written(out.bytes.get() + out.held_bytes, map, *src);
+        out.held_bytes += size;
+        out.held_chars += size - map.line_feeds[*src];
         send_full(out);
+    }
+}
+
+// Copies with a map whose replacements do not fit one move: one character
+// at a time, as read_char and write_text give them.
+void copy_each(TextInput& in, TextOutput& out, const CharMap& map) {
+    while (!out.failed && fill_span(in)) {
+        while (!out.failed && in.next != in.end) {
+            const Replacement& r = map.given[read_char(in)];
+            hold_text(out, std::string_view(r.text, r.size));
+        }
+        if (out.os.kind == StreamKind::Device) flush_text_output(out);
     }
 }
 
 }  // namespace
 
 void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map) {
-    const PlainTest plain_test = plain_test_of(map);
     out.begun = true;
+    if (!map.fits_one_move) {
+        copy_each(in, out, map);
+        return;
+    }
+    const PlainTest plain_test = plain_test_of(map);
     while (!out.failed && fill_span(in)) {
         const unsigned char* src = in.buffer.get() + in.next;
         const unsigned char* const end = in.buffer.get() + in.end;
