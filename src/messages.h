@@ -3,7 +3,6 @@
 // the others leave it as it was.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 enum class Problem {

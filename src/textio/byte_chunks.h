@@ -24,16 +24,10 @@ inline Chunk load_chunk(const unsigned char* bytes) {
 
 inline void store_chunk(unsigned char* bytes, Chunk chunk) { std::memcpy(bytes, &chunk, kChunkSize); }
 
-// The marks of a mask as bits, bit i for the byte at place i, so that the
-// first and the last marked place are found without a branch. SSE2 gathers
-// them in one instruction; elsewhere one multiplication gathers the top bits
-// of eight bytes at a time.
+// The marks of a mask as bits, bit i for the byte at place i: one
+// multiplication gathers the top bits of eight bytes at a time.
 template <typename Mask>
-unsigned marked_places(Mask mask) {
-#if defined(__SSE2__)
-    typedef char Bytes __attribute__((vector_size(kChunkSize)));
-    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<Bytes>(mask)));
-#else
+unsigned gathered_marks(Mask mask) {
     constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
     ChunkWords words = reinterpret_cast<ChunkWords>(mask);
     unsigned places = 0;
@@ -42,6 +36,17 @@ unsigned marked_places(Mask mask) {
         places |= static_cast<unsigned>(((word & 0x8080808080808080u) * 0x0002040810204081u) >> 56) << (8 * half);
     }
     return places;
+}
+
+// The marks of a mask as bits, so that the first and the last marked place
+// are found without a branch: SSE2 gathers them in one instruction.
+template <typename Mask>
+unsigned marked_places(Mask mask) {
+#if defined(__SSE2__)
+    typedef char Bytes __attribute__((vector_size(kChunkSize)));
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<Bytes>(mask)));
+#else
+    return gathered_marks(mask);
 #endif
 }
 
@@ -55,9 +60,7 @@ inline unsigned first_place(std::uint64_t places) { return static_cast<unsigned>
 inline unsigned last_place(std::uint64_t places) { return 63 - static_cast<unsigned>(__builtin_clzll(places)); }
 
 // Copies bytes from `src` to `dst` up to the first `stop` byte or `end`;
-// returns how many. `dst` may lie before `src` in the same buffer: a chunk is
-// stored whole only when it holds no `stop` byte, so nothing unread is
-// overwritten.
+// returns how many.
 inline std::size_t copy_up_to(unsigned char* dst, const unsigned char* src, const unsigned char* end,
                               unsigned char stop) {
     const unsigned char* const start = src;

@@ -47,11 +47,11 @@ Call real_read() {
     return call;
 }
 
-Fault parse(const char* spec) {
+Fault parse(const char* setting) {
     Fault fault;
     char op[8] = {};
     char kind[16] = {};
-    if (spec == nullptr || std::sscanf(spec, "%7[a-z]:%ld:%15[A-Za-z]", op, &fault.call, kind) != 3) return fault;
+    if (setting == nullptr || std::sscanf(setting, "%7[a-z]:%ld:%15[A-Za-z]", op, &fault.call, kind) != 3) return fault;
     fault.on_read = std::strcmp(op, "read") == 0;
     const struct {
         const char* name;

@@ -1,0 +1,28 @@
+#include "textio/byte_chunks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+// The marks gathered by multiplication, where no vector instruction does
+// it, against each byte looked at in turn.
+TEST(ByteChunks, GathersTheMarksOfEveryPlace) {
+    std::uint32_t state = 7;
+    for (int round = 0; round < 2000; ++round) {
+        unsigned char bytes[kChunkSize];
+        unsigned expected = 0;
+        for (unsigned i = 0; i < kChunkSize; ++i) {
+            state = state * 1103515245u + 12345u;
+            bool marked = round < 16 ? i == static_cast<unsigned>(round) : (state >> 16) % 3 == 0;
+            bytes[i] = marked ? 'x' : 'y';
+            expected |= (marked ? 1u : 0u) << i;
+        }
+        auto mask = load_chunk(bytes) == 'x';
+        EXPECT_EQ(gathered_marks(mask), expected);
+        EXPECT_EQ(marked_places(mask), expected);
+    }
+}
+
+}  // namespace
