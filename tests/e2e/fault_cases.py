@@ -80,7 +80,7 @@ class Scenario:
     def __init__(self, name, args, inputs, to_stdout, stdin_data=None):
         self.name = name
         self.args = args
-        self.inputs = inputs              # {name: bytes}, read in this order
+        self.inputs = inputs              # {name: bytes}, read in this order; "standard input" for -I
         self.to_stdout = to_stdout
         self.stdin_data = stdin_data
 
@@ -96,9 +96,6 @@ class Scenario:
 
     def output_name(self, name):
         return "standard output" if self.to_stdout else name + ".rtf"
-
-    def read_input_names(self):
-        return list(self.inputs) if self.stdin_data is None else ["standard input"]
 
 
 def lay_out(folder, scenario):
@@ -136,7 +133,6 @@ def after_read_failure(scenario, clean, n):
     """What a run whose Nth read fails leaves: the input being read then
     ends there, with its line."""
     # The reads of each input, each input's last read returning 0.
-    names = scenario.read_input_names()
     at, which = 0, 0
     for number, result in enumerate(clean.reads, 1):
         if number == n:
@@ -145,9 +141,8 @@ def after_read_failure(scenario, clean, n):
         if result == 0:
             which += 1
             at = 0
-    name = names[which]
-    data = scenario.stdin_data if scenario.stdin_data is not None else scenario.inputs[name]
-    docs = scenario.documents((list(scenario.inputs)[which], data[:at]))
+    name = list(scenario.inputs)[which]
+    docs = scenario.documents((name, scenario.inputs[name][:at]))
     return expected_files(scenario, docs), b"Could not read %s\r\n" % name.encode()
 
 
@@ -211,15 +206,14 @@ def main():
     for variable in ("SCRIVLET_BIN", "SCRIVLET_FAULT_SHIM"):
         if variable not in os.environ:
             sys.exit("fault_cases.py: set %s" % variable)
+    piped = text(20000, 7)
     scenarios = [
         Scenario("file to file", ["-", "big", "small"],
                  {"big": text(2600000, 1), "small": text(3000, 2)}, to_stdout=False),
         Scenario("-O with several names into a file", ["-O", "a", "b", "c", "d"],
                  {"a": text(3000, 3), "b": text(9000, 4), "c": text(10, 5), "d": text(2000, 6)}, to_stdout=True),
-        Scenario("-I from a pipe into a file", ["-I"], {"standard input": b""}, to_stdout=True,
-                 stdin_data=text(20000, 7)),
+        Scenario("-I from a pipe into a file", ["-I"], {"standard input": piped}, to_stdout=True, stdin_data=piped),
     ]
-    scenarios[2].inputs = {"standard input": scenarios[2].stdin_data}
     failed = runs = 0
     with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
         for scenario in scenarios:
