@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -91,14 +92,27 @@ TEST(TextOutput, StandardBlocksCountCharactersBeforeTranslation) {
 }
 
 TEST(TextOutput, DeviceHoldsNothingBackAfterAWrite) {
-    Pipe pipe;
+    // Each write is one message on this socket: a device still gets blocks
+    // of 4096 characters, counted afresh after each write goes out.
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
     TextOutput out;
-    attach_text_output(out, pipe.writer, Gathering::StandardBlocks);
+    attach_text_output(out, fds[1], Gathering::StandardBlocks);
     out.os.kind = StreamKind::Device;
+    auto next_write = [&] {
+        char message[16384];
+        ssize_t got = recv(fds[0], message, sizeof message, MSG_DONTWAIT);
+        return got < 0 ? std::string("(none)") : std::string(message, static_cast<std::size_t>(got));
+    };
     write_text(out, "one\n");
-    EXPECT_EQ(pipe.arrived(), "one\r\n");
+    EXPECT_EQ(next_write(), "one\r\n");
     write_text(out, std::string(10000, 'z'));
-    EXPECT_EQ(pipe.arrived(), std::string(10000, 'z'));
+    EXPECT_EQ(next_write(), std::string(4096, 'z'));
+    EXPECT_EQ(next_write(), std::string(4096, 'z'));
+    EXPECT_EQ(next_write(), std::string(1808, 'z'));
+    EXPECT_EQ(next_write(), "(none)");
+    close(fds[0]);
+    close(fds[1]);
 }
 
 // Standard output into a pipe whose reader has gone: every write fails.

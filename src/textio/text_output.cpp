@@ -138,6 +138,8 @@ void write_text(TextOutput& out, std::string_view text) {
 
 void flush_text_output(TextOutput& out) {
     if (out.held_bytes > 0) send_front(out, out.held_bytes);
+    // Everything held went out: the next block is counted from nothing.
+    out.held_chars = 0;
 }
 
 std::size_t take_write_failure(TextOutput& out) {
