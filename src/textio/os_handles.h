@@ -29,6 +29,8 @@ struct OsStream {
     std::uint64_t size = 0;  // of a regular file, when it was described
 };
 
+// Whether two identities are one file: the same index on the same volume.
+bool same_identity(const FileIdentity& a, const FileIdentity& b);
 // Whether both are the same regular file.
 bool same_file(const OsStream& a, const OsStream& b);
 

@@ -44,9 +44,10 @@ bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 }  // namespace
 
+bool same_identity(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
+
 bool same_file(const OsStream& a, const OsStream& b) {
-    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile &&
-           a.identity.volume == b.identity.volume && a.identity.index == b.identity.index;
+    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile && same_identity(a.identity, b.identity);
 }
 
 void os_prepare_standard_handles() {
@@ -92,7 +93,13 @@ bool os_open_for_writing(const char* name, OsStream* opened) {
     return true;
 }
 
-bool os_truncate(OsHandle handle) { return ftruncate(descriptor(handle), 0) == 0; }
+bool os_truncate(OsHandle handle) {
+    int result;
+    do {
+        result = ftruncate(descriptor(handle), 0);
+    } while (result == -1 && errno == EINTR);
+    return result == 0;
+}
 
 bool os_close(OsHandle handle) {
     // After EINTR the descriptor is already released on Linux: do not retry.

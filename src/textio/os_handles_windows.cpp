@@ -56,14 +56,16 @@ bool identity_of(HANDLE handle, FileIdentity* identity) {
 
 }  // namespace
 
-bool same_file(const OsStream& a, const OsStream& b) {
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
     // A handle that Wine made from an inherited Unix descriptor reports
     // volume 0. An unknown volume matches any: at worst that refuses a
     // write that was safe, never the other way round.
-    const FileIdentity& x = a.identity;
-    const FileIdentity& y = b.identity;
-    bool same_volume = x.volume == y.volume || x.volume == 0 || y.volume == 0;
-    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile && same_volume && x.index == y.index;
+    bool same_volume = a.volume == b.volume || a.volume == 0 || b.volume == 0;
+    return same_volume && a.index == b.index;
+}
+
+bool same_file(const OsStream& a, const OsStream& b) {
+    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile && same_identity(a.identity, b.identity);
 }
 
 void os_prepare_standard_handles() {

@@ -2,8 +2,9 @@
 and after, all byte for byte."""
 
 from expected import COURIER, USAGE, doc, document
-from harness import (CLOSED_DESCRIPTORS, LINKS, LINUX_FILES, MERGED, NONBLOCKING, SIGPIPE, BrokenPipe, Case,
-                     Directory, FileInFolder, HardLink, LateNonBlockingPipeOut, NonBlockingPipeIn, Symlink)
+from harness import (CLOSED_DESCRIPTORS, LIMITS, LINKS, LINUX_FILES, MERGED, MESSAGES, NONBLOCKING, SIGPIPE,
+                     UNPRIVILEGED, BrokenPipe, Case, Directory, FileInFolder, HardLink, LateNonBlockingPipeOut,
+                     MessagesIn, NonBlockingPipeIn, Symlink, Unreadable)
 
 NOTES = b"Dear {friend},\r\n\tC:\\path\r\n"
 NOTES_DOC = doc(b"Dear \\{friend\\},\r\n\\par \\tab C:\\\\path\r\n\\par ")
@@ -21,6 +22,77 @@ def open_failed(name):
 
 def long_name(length):
     return "n" * length
+
+
+STANDARD_BLOCK = 4096  # characters, counted before LF becomes CR LF
+
+
+def through_shared_file(writes):
+    """What standard output and standard error leave in the one file they
+    share (`> log 2>&1`), for `writes`, a list of (stream, bytes as they
+    reach a file) in the order the program makes them. Each stream holds
+    its characters and sends its first 4096 once a character past them is
+    held; at the end standard output is written out, then standard error."""
+    held = {"out": b"", "err": b""}
+    log = b""
+
+    def first_chars(text, count):
+        at = 0
+        while count:
+            at += 2 if text[at:at + 2] == b"\r\n" else 1
+            count -= 1
+        return at
+
+    for stream, data in writes:
+        held[stream] += data
+        while len(held[stream].replace(b"\r\n", b"\n")) > STANDARD_BLOCK:
+            cut = first_chars(held[stream], STANDARD_BLOCK)
+            log += held[stream][:cut]
+            held[stream] = held[stream][cut:]
+    return log + held["out"] + held["err"]
+
+
+def many_documents_and_messages():
+    """-O over small documents that end in line feeds, with missing names
+    between them, so that both streams cut many blocks."""
+    args, files, writes = ["-O"], {}, []
+    for i in range(300):
+        name = "d%03d" % i
+        data = b"line %d\r\n" % i * (i % 5 + 1)
+        files[name] = data
+        args.append(name)
+        writes.append(("out", document(data)))
+        if i % 2:
+            args.append("gone%03d" % i)
+            writes.append(("err", open_failed(b"gone%03d" % i)))
+    return args, files, through_shared_file(writes)
+
+
+def windows_with_crlf_beside_controls():
+    """64-byte windows, each with a CR LF in one of its four chunks and a
+    chunk of nothing but bytes below LF or just above it beside it (with a
+    lone CR among them, and without), at every place."""
+    data = b""
+    for controls in (bytes(range(1, 10)) + b"\x0b\x0c\x01\x02\x03\x04\x05",
+                     bytes(range(1, 10)) + b"\x0b\x0c\x0d\x02\x03\x04\x05"):
+        for chunk in range(4):
+            for place in range(16):
+                window = bytearray(b"p" * 64)
+                beside = chunk + 1 if chunk < 3 else chunk - 1
+                window[16 * beside:16 * beside + 16] = controls
+                at = 16 * chunk + place
+                window[at:at + 2] = b"\r\n"
+                data += bytes(window[:64])
+    return data
+
+
+# Ten bytes each, most of them escaped, so that the document is several
+# blocks of standard output.
+PIECES = tuple(b"%09d\n" % i if i % 3 == 0 else bytes(range(0x80 + i % 100, 0x8a + i % 100)) for i in range(400))
+
+MANY_ARGS, MANY_FILES, MANY_LOG = many_documents_and_messages()
+WINDOWS = windows_with_crlf_beside_controls()
+FORTY = ["n%02d" % i for i in range(40)]
 
 
 CASES = [
@@ -69,6 +141,9 @@ CASES = [
          created={"a.rtf": A_DOC}),
     Case("a later -O is a name", ["-c", "-O", "a"], files={"a": A},
          stderr=open_failed(b"-O"), created={"a.rtf": doc(b"alpha", COURIER)}),
+    Case("a byte above 127 in the word leaves the letters after it", [b"-\xe9c", "a"], files={"a": A},
+         created={"a.rtf": doc(b"alpha", COURIER)}),
+    Case("0x80 before O in the word", [b"-\x80O", "a"], files={"a": A}, stdout=A_DOC),
 
     # The usage text.
     Case("-h writes the usage text", ["-h"], stdout=USAGE),
@@ -76,6 +151,8 @@ CASES = [
     Case("-ch with names: usage, nothing created", ["-ch", "a"], files={"a": A}, stdout=USAGE),
     Case("usage text to a full device still ends with 0", ["-h"], stdout_to="/dev/full",
          needs=(LINUX_FILES,)),
+    Case("usage text into a closed pipe, SIGPIPE ignored: 0, no message", ["-h"],
+         stdout_to=BrokenPipe(sigpipe_ignored=True)),
 
     # Inputs that cannot be opened.
     Case("three names, the second missing", ["-", "a", "missing", "b"], files={"a": A, "b": B},
@@ -90,9 +167,21 @@ CASES = [
          stderr=open_failed(b"*.txt") + open_failed(b"a?txt")),
     Case("a name is never a format", ["-", "50%s%n%d", "%x"], files={"%x": A},
          stderr=open_failed(b"50%s%n%d"), created={"%x.rtf": A_DOC}),
+    Case("a name with control bytes is reported byte for byte", ["-", "tab\tand\x01\x02 then more", "a"],
+         files={"a": A}, stderr=open_failed(b"tab\tand\x01\x02 then more"), created={"a.rtf": A_DOC}),
+    Case("a path through a file", ["-", "a/x", "b"], files={"a": A, "b": B},
+         stderr=open_failed(b"a/x"), created={"b.rtf": B_DOC}),
+    Case("a name longer than the system allows", ["-", long_name(300), "b"], files={"b": B},
+         stderr=open_failed(long_name(300).encode()), created={"b.rtf": B_DOC}),
+    Case("a loop of links", ["-", "loop", "b"], files={"loop": Symlink("loop"), "b": B},
+         stderr=open_failed(b"loop"), created={"b.rtf": B_DOC}, needs=(LINKS,)),
+    Case("a file the user may not read", ["-", "secret", "b"], files={"secret": Unreadable(A), "b": B},
+         stderr=open_failed(b"secret"), created={"b.rtf": B_DOC}, unprivileged=True, needs=(UNPRIVILEGED,)),
     Case("standard output, then standard error, in blocks", ["-O", "big", "missing", "a"],
          files={"big": BIG, "a": A}, stdout_to=FileInFolder("log"), stderr_to=MERGED,
          created={"log": BIG_DOC + A_DOC + open_failed(b"missing")}),
+    Case("both streams in blocks over many documents and messages", MANY_ARGS, files=MANY_FILES,
+         stdout_to=FileInFolder("log"), stderr_to=MERGED, created={"log": MANY_LOG}),
 
     # Names of any length.
     Case("a 195-byte name", ["-", long_name(195)], files={long_name(195): A},
@@ -105,6 +194,9 @@ CASES = [
     # Documents that cannot be created.
     Case("a directory in the way of a document", ["-", "a", "b"], files={"a": A, "a.rtf": Directory(), "b": B},
          stderr=b"Could not create a.rtf\r\n", created={"b.rtf": B_DOC}),
+    Case("a document name that links into a missing folder", ["-", "a", "b"],
+         files={"a": A, "a.rtf": Symlink("nowhere/a.rtf"), "b": B},
+         stderr=b"Could not create a.rtf\r\n", created={"b.rtf": B_DOC}, needs=(LINKS,)),
 
     # Reads that fail part of the way.
     Case("a failing read still ends the document", ["-", "mem", "a"],
@@ -123,11 +215,31 @@ CASES = [
          + b"Could not write standard output\r\n", status=1, needs=(LINUX_FILES,)),
     Case("standard input to a full device", [], stdin=A, stdout_to="/dev/full",
          stderr=b"Could not write standard output\r\n", status=1, needs=(LINUX_FILES,)),
+    Case("a document over the file-size limit", ["-", "large", "a"], files={"large": LARGE, "a": A},
+         stderr=b"Could not write large.rtf\r\n", status=1,
+         created={"large.rtf": document(LARGE)[:100000], "a.rtf": A_DOC}, limits={"fsize": 100000}, needs=(LIMITS,)),
+    Case("standard output over the file-size limit", ["-O", "large", "a"], files={"large": LARGE, "a": A},
+         stdout_to=FileInFolder("out"), stderr=b"Could not write standard output\r\n" * 2, status=1,
+         created={"out": document(LARGE)[:100000]}, limits={"fsize": 100000}, needs=(LIMITS,)),
     Case("a broken pipe ends the program quietly", ["-O", "big"], files={"big": BIG},
          stdout_to=BrokenPipe(), status=-13, needs=(SIGPIPE,)),
     Case("a broken pipe with SIGPIPE ignored: one line per document", ["-O", "big", "a"],
          files={"big": BIG, "a": A}, stdout_to=BrokenPipe(sigpipe_ignored=True),
          stderr=b"Could not write standard output\r\n" * 2, status=1),
+
+    # Input in many small pieces, each one read.
+    Case("standard input in 400 small pieces", ["-I"], stdin=MessagesIn(PIECES),
+         stdout=document(b"".join(PIECES)), needs=(MESSAGES,)),
+    Case("a CR LF beside a chunk of control bytes, at every place of a window", ["-", "w"],
+         files={"w": WINDOWS}, created={"w.rtf": document(WINDOWS)}),
+
+    # Many names with few descriptors: each input and output is closed in turn.
+    Case("forty names with sixteen descriptors", ["-"] + FORTY, files={n: A for n in FORTY},
+         created={n + ".rtf": A_DOC for n in FORTY}, limits={"nofile": 16}, needs=(LIMITS,)),
+    Case("forty documents that are their inputs with sixteen descriptors, then a real one", ["-"] + FORTY + ["a"],
+         files={**{n: A for n in FORTY}, **{n + ".rtf": HardLink(n) for n in FORTY}, "a": A},
+         stderr=b"".join(b"Could not write %s.rtf: it is the input file\r\n" % n.encode() for n in FORTY),
+         created={"a.rtf": A_DOC}, limits={"nofile": 16}, needs=(LIMITS, LINKS)),
 
     # Pipes that a parent made non-blocking: the program waits for them.
     Case("a non-blocking standard input is waited for", ["-I"],
@@ -162,11 +274,14 @@ CASES = [
 # need them are skipped there, and only there.
 LACKING = {
     # valgrind opens its log on the lowest free descriptor, which a case that
-    # starts the program without a standard stream would hand to the program.
-    "memcheck": (CLOSED_DESCRIPTORS,),
+    # starts the program without a standard stream would hand to the program;
+    # it needs descriptors of its own, and writes its log as the user it runs
+    # as, into a folder of the tests'.
+    "memcheck": (CLOSED_DESCRIPTORS, LIMITS, UNPRIVILEGED),
     # Windows under Wine has no /dev/full or /proc; links and closed standard
     # descriptors are Unix fixtures that Wine hands over as something else;
     # and a Windows program meets a closed pipe as a failed write, not a signal;
-    # Wine's pipes are its own, whatever the Unix flags of the descriptor.
-    "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE, NONBLOCKING),
+    # Wine's pipes are its own, whatever the Unix flags of the descriptor;
+    # Wine itself needs more descriptors, its own user and its own streams.
+    "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE, NONBLOCKING, LIMITS, UNPRIVILEGED, MESSAGES),
 }

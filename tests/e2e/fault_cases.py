@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Every read and every write of a run fails in turn, through a shim
-preloaded into the built program (tests/fault/fault_shim.cpp).
+"""Every read, write, close and truncation of a run fails in turn, through a
+shim preloaded into the built program (tests/fault/fault_shim.cpp).
 
-For three runs (file to file; -O with several names into a file; -I from a
-pipe into a file) the Nth read and the Nth write, for every N of the run,
-fail with EIO and with ENOSPC, and meet EINTR, EAGAIN and a short count.
+For each run of the table below (file to file, over old documents too; -O
+with several names into a file and into a pipe; -I from a pipe; -O over
+inputs with a CR at the end of every read) the Nth call of each kind, for
+every N of the run, fails with EIO and ENOSPC, and meets EINTR, EAGAIN and a
+short count; the first and the last read and write also fail with EPERM and
+EFBIG, errors that the program must report, not retry.
 
 - A failure must give exactly the README's message, status 1, the inputs
   untouched, and in the output what was written before the failure, with no
   gap: the document it broke stops there; on standard output each document
   that the failed block held gets its line, and later documents are whole.
+- A failed close of a document or of standard output is a failed write of
+  it: the bytes are all there, but the system may not keep them.
+- A failed truncation of an old document is `Could not create`: the old
+  document is left whole, and the run goes on.
 - EINTR, EAGAIN and a short count must lose nothing: the exact documents, no
   message, status 0.
 - Never a crash, a hang or a sanitizer report (which would change the status
@@ -18,6 +25,7 @@ fail with EIO and with ENOSPC, and meet EINTR, EAGAIN and a short count.
 SCRIVLET_BIN names the program and SCRIVLET_FAULT_SHIM the shim.
 """
 
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -29,6 +37,9 @@ from expected import document  # noqa: E402
 
 FAILURES = ("EIO", "ENOSPC")
 LOSE_NOTHING = ("EINTR", "EAGAIN", "short")
+# Errors that are failures all the same; tried on the first and last calls.
+OTHER_FAILURES = ("EPERM", "EFBIG")
+READ_BLOCK = 256 * 1024  # what one read of a file asks for
 
 
 def text(size, seed):
@@ -46,7 +57,7 @@ def text(size, seed):
 class Run:
     """One run of the program in a folder, with its calls logged."""
 
-    def __init__(self, folder, args, stdin_data=None, fault=None):
+    def __init__(self, folder, scenario, fault=None):
         log = os.path.join(folder, "calls.log")
         if os.path.exists(log):
             os.unlink(log)
@@ -54,35 +65,52 @@ class Run:
                    ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
         if fault:
             env["SCRIVLET_FAULT"] = fault
-        with open(os.path.join(folder, "out"), "wb") as out:
+        out_path = os.path.join(folder, "out")
+        with open(out_path, "wb") as out:
             stdin = subprocess.DEVNULL
-            if stdin_data is not None:
+            if scenario.stdin_data is not None:
                 reader, writer = os.pipe()
-                os.write(writer, stdin_data)  # less than a pipe holds
+                os.write(writer, scenario.stdin_data)  # less than a pipe holds
                 os.close(writer)
                 stdin = reader
             program = os.path.abspath(os.environ["SCRIVLET_BIN"])
-            done = subprocess.run([program] + args, cwd=folder, env=env, stdin=stdin, stdout=out,
-                                  stderr=subprocess.PIPE, timeout=20)
-            if stdin_data is not None:
-                os.close(stdin)
+            try:
+                done = subprocess.run([program] + scenario.args, cwd=folder, env=env, stdin=stdin,
+                                      stdout=subprocess.PIPE if scenario.into_pipe else out,
+                                      stderr=subprocess.PIPE, timeout=20)
+            finally:
+                if scenario.stdin_data is not None:
+                    os.close(stdin)
+        if scenario.into_pipe:
+            with open(out_path, "wb") as out:
+                out.write(done.stdout)
         self.status = done.returncode
         self.stderr = done.stderr
         with open(log) as f:
-            calls = [line.split() for line in f]
+            calls = [line.rsplit(maxsplit=3) for line in f]
         self.reads = [int(result) for op, _, _, result in calls if op == "read"]
         self.writes = [int(size) for op, _, size, _ in calls if op == "write"]
+        self.closed = [(int(fd), path) for op, fd, path, _ in calls if op == "close"]
+        self.truncated = [fd for op, fd, _, _ in calls if op == "ftruncate"]
+
+    def calls(self, op):
+        return {"read": self.reads, "write": self.writes, "close": self.closed, "ftruncate": self.truncated}[op]
 
 
 class Scenario:
     """A command line, its inputs, and where each document goes."""
 
-    def __init__(self, name, args, inputs, to_stdout, stdin_data=None):
+    def __init__(self, name, args, inputs, to_stdout, stdin_data=None, old_documents=None, into_pipe=False,
+                 kinds=FAILURES + LOSE_NOTHING, first_writes=None):
         self.name = name
         self.args = args
         self.inputs = inputs              # {name: bytes}, read in this order; "standard input" for -I
         self.to_stdout = to_stdout
         self.stdin_data = stdin_data
+        self.old_documents = old_documents or {}  # {name: bytes} of document files there before
+        self.into_pipe = into_pipe        # standard output a pipe, not the file "out"
+        self.kinds = kinds                # what each call meets in turn
+        self.first_writes = first_writes  # only these first writes and the last fail, when set
 
     def documents(self, read_of=None):
         """Each input's name and document, the one in `read_of` (name,
@@ -101,10 +129,12 @@ class Scenario:
 def lay_out(folder, scenario):
     for name in os.listdir(folder):
         os.unlink(os.path.join(folder, name))
-    for name, data in scenario.inputs.items():
-        if scenario.stdin_data is None:
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
+    files = dict(scenario.old_documents)
+    if scenario.stdin_data is None:
+        files.update(scenario.inputs)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
 
 
 def files_of(folder):
@@ -118,14 +148,17 @@ def files_of(folder):
 
 def expected_files(scenario, docs):
     """The folder after a run whose documents came out as `docs` (name,
-    bytes written)."""
-    files = {} if scenario.stdin_data is not None else dict(scenario.inputs)
+    bytes written, or None for a document left as it was)."""
+    files = dict(scenario.old_documents)
+    if scenario.stdin_data is None:
+        files.update(scenario.inputs)
     if scenario.to_stdout:
         files["out"] = b"".join(written for _, written in docs)
     else:
         files["out"] = b""
         for name, written in docs:
-            files[name + ".rtf"] = written
+            if written is not None:
+                files[name + ".rtf"] = written
     return files
 
 
@@ -143,7 +176,7 @@ def after_read_failure(scenario, clean, n):
             at = 0
     name = list(scenario.inputs)[which]
     docs = scenario.documents((name, scenario.inputs[name][:at]))
-    return expected_files(scenario, docs), b"Could not read %s\r\n" % name.encode()
+    return expected_files(scenario, docs), b"Could not read %s\r\n" % name.encode(), 1
 
 
 def after_write_failure(scenario, clean, n):
@@ -160,7 +193,7 @@ def after_write_failure(scenario, clean, n):
         for i, (name, full) in enumerate(docs):
             if before < at + len(full):
                 docs[i] = (name, full[:before - at])
-                return expected_files(scenario, docs), b"Could not write %s\r\n" % out_name(name).encode()
+                return expected_files(scenario, docs), b"Could not write %s\r\n" % out_name(name).encode(), 1
             at += len(full)
         raise AssertionError("a write past the documents")
     # The document being written when the block went out holds the byte
@@ -175,11 +208,39 @@ def after_write_failure(scenario, clean, n):
         else:
             written.append((name, full[:max(0, before - start)]))
             broken += 1
-    return expected_files(scenario, written), b"Could not write standard output\r\n" * broken
+    return expected_files(scenario, written), b"Could not write standard output\r\n" * broken, 1
+
+
+def after_close_failure(scenario, clean, n):
+    """What a run whose Nth close fails leaves: every byte, but a document
+    file, or standard output that documents were written to, whose close
+    failed is reported; the close of an input changes nothing."""
+    whole = expected_files(scenario, scenario.documents())
+    fd, path = clean.closed[n - 1]
+    if path.endswith(".rtf"):
+        return whole, b"Could not write %s\r\n" % os.path.basename(path).encode(), 1
+    if fd == 1 and scenario.to_stdout:
+        return whole, b"Could not write standard output\r\n", 1
+    return whole, b"", 0
+
+
+def after_truncation_failure(scenario, clean, n):
+    """What a run whose Nth truncation fails leaves: that old document as it
+    was, its line, and every other document written."""
+    cut = [name for name in scenario.inputs if name + ".rtf" in scenario.old_documents][n - 1]
+    docs = [(name, None if name == cut else written) for name, written in scenario.documents()]
+    return expected_files(scenario, docs), b"Could not create %s.rtf\r\n" % cut.encode(), 0
+
+
+AFTER_FAILURE = {"read": after_read_failure, "write": after_write_failure, "close": after_close_failure,
+                 "ftruncate": after_truncation_failure}
 
 
 def check_run(scenario, folder, fault, want_files, want_stderr, want_status):
-    run = Run(folder, scenario.args, scenario.stdin_data, fault)
+    try:
+        run = Run(folder, scenario, fault)
+    except subprocess.TimeoutExpired:
+        return ["still running after 20 s"]
     problems = []
     if run.status != want_status:
         problems.append("status %d, not %d" % (run.status, want_status))
@@ -202,47 +263,79 @@ def first_difference(a, b):
     return min(len(a), len(b))
 
 
+def faults_of(scenario, clean):
+    """Each fault to try on the scenario, with what it must leave."""
+    whole = (expected_files(scenario, scenario.documents()), b"", 0)
+    for op in ("read", "write", "close", "ftruncate"):
+        calls = len(clean.calls(op))
+        for n in range(1, calls + 1):
+            if op == "write" and scenario.first_writes and scenario.first_writes < n < calls:
+                continue
+            kinds = scenario.kinds
+            if op in ("read", "write") and n in (1, calls):
+                kinds = kinds + OTHER_FAILURES
+            if op in ("close", "ftruncate"):
+                kinds = ("EIO", "EINTR")
+            for kind in kinds:
+                if kind in LOSE_NOTHING:
+                    # A close is not made again: after EINTR the descriptor
+                    # is gone, and what was written stays.
+                    want = whole
+                else:
+                    want = AFTER_FAILURE[op](scenario, clean, n)
+                yield "%s:%d:%s" % (op, n, kind), want
+
+
+def try_fault(scenario, fault, want):
+    """One run with `fault`, in a folder of its own; returns what went wrong."""
+    with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
+        lay_out(folder, scenario)
+        return check_run(scenario, folder, fault, *want)
+
+
 def main():
     for variable in ("SCRIVLET_BIN", "SCRIVLET_FAULT_SHIM"):
         if variable not in os.environ:
             sys.exit("fault_cases.py: set %s" % variable)
     piped = text(20000, 7)
+    several = {"a": text(3000, 3), "b": text(9000, 4), "c": text(10, 5), "d": text(2000, 6)}
+    # The CR that ends each read is held until the next read says whether an
+    # LF follows: a write that fails meanwhile must not carry it over.
+    cr_ends_each_read = (b"x" * (READ_BLOCK - 1) + b"\r") * 5 + b"tail"
     scenarios = [
         Scenario("file to file", ["-", "big", "small"],
                  {"big": text(2600000, 1), "small": text(3000, 2)}, to_stdout=False),
-        Scenario("-O with several names into a file", ["-O", "a", "b", "c", "d"],
-                 {"a": text(3000, 3), "b": text(9000, 4), "c": text(10, 5), "d": text(2000, 6)}, to_stdout=True),
+        Scenario("file to file over longer old documents", ["-", "big", "small"],
+                 {"big": text(1200000, 8), "small": text(3000, 9)}, to_stdout=False,
+                 old_documents={"big.rtf": b"old" * 500000, "small.rtf": b"old" * 5000}, kinds=("EIO",)),
+        Scenario("-O with several names into a file", ["-O", "a", "b", "c", "d"], several, to_stdout=True),
+        Scenario("-O with several names into a pipe", ["-O", "a", "b", "c", "d"], several, to_stdout=True,
+                 into_pipe=True, kinds=("EIO", "EINTR", "short")),
         Scenario("-I from a pipe into a file", ["-I"], {"standard input": piped}, to_stdout=True, stdin_data=piped),
+        Scenario("-O over inputs with a CR at the end of every read", ["-O", "crs", "small"],
+                 {"crs": cr_ends_each_read, "small": text(3000, 10)}, to_stdout=True, into_pipe=True,
+                 kinds=("EIO",), first_writes=3),
     ]
     failed = runs = 0
-    with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
         for scenario in scenarios:
-            lay_out(folder, scenario)
-            clean = Run(folder, scenario.args, scenario.stdin_data)
-            whole = expected_files(scenario, scenario.documents())
-            problems = check_run(scenario, folder, None, whole, b"", 0)
+            with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
+                lay_out(folder, scenario)
+                clean = Run(folder, scenario)
+                whole = expected_files(scenario, scenario.documents())
+                problems = check_run(scenario, folder, None, whole, b"", 0)
             if problems:
                 print("FAIL %s, no fault: %s" % (scenario.name, "; ".join(problems)))
                 failed += 1
                 continue
-            for op, calls in (("read", len(clean.reads)), ("write", len(clean.writes))):
-                for n in range(1, calls + 1):
-                    for kind in FAILURES + LOSE_NOTHING:
-                        lay_out(folder, scenario)
-                        if kind in LOSE_NOTHING:
-                            want = (whole, b"", 0)
-                        elif op == "read":
-                            want = after_read_failure(scenario, clean, n) + (1,)
-                        else:
-                            want = after_write_failure(scenario, clean, n) + (1,)
-                        fault = "%s:%d:%s" % (op, n, kind)
-                        problems = check_run(scenario, folder, fault, *want)
-                        runs += 1
-                        if problems:
-                            failed += 1
-                            print("FAIL %s, %s: %s" % (scenario.name, fault, "; ".join(problems)))
-            print("ok   %s: %d reads and %d writes, each failed in turn" %
-                  (scenario.name, len(clean.reads), len(clean.writes)))
+            tried = list(faults_of(scenario, clean))
+            for (fault, _), problems in zip(tried, pool.map(lambda t: try_fault(scenario, *t), tried)):
+                runs += 1
+                if problems:
+                    failed += 1
+                    print("FAIL %s, %s: %s" % (scenario.name, fault, "; ".join(problems)))
+            print("ok   %s: %d reads, %d writes, %d closes and %d truncations, each failed in turn" %
+                  (scenario.name, len(clean.reads), len(clean.writes), len(clean.closed), len(clean.truncated)))
     print("faults: %d runs, %d failed" % (runs, failed))
     return 1 if failed else 0
 

@@ -5,8 +5,11 @@ SCRIVLET_BIN names the program; SCRIVLET_RUN_WITH, when set, is a command
 """
 
 import os
+import pwd
+import resource
 import shlex
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -27,6 +30,12 @@ class HardLink:
 @dataclass(frozen=True)
 class Directory:
     pass
+
+
+@dataclass(frozen=True)
+class Unreadable:
+    """A file that no one but root may read."""
+    content: bytes
 
 
 @dataclass(frozen=True)
@@ -51,6 +60,14 @@ class NonBlockingPipeIn:
 
 
 @dataclass(frozen=True)
+class MessagesIn:
+    """Standard input is a socket that keeps message boundaries, each piece
+    one message: each read returns one piece, as a pipe written in small
+    pieces by a slow writer would."""
+    pieces: tuple
+
+
+@dataclass(frozen=True)
 class LateNonBlockingPipeOut:
     """Standard output is a pipe set non-blocking whose reader starts
     `delay` seconds late; what it reads is compared as standard output."""
@@ -66,6 +83,12 @@ LINKS = "symbolic and hard links"
 CLOSED_DESCRIPTORS = "standard descriptors closed at start"
 SIGPIPE = "death by SIGPIPE"
 NONBLOCKING = "non-blocking pipes shared with the program"
+LIMITS = "resource limits and signal dispositions set for the program"
+UNPRIVILEGED = "a user who is not root"
+MESSAGES = "a socket that keeps message boundaries as standard input"
+
+# How long one case may take; a case that hangs is ended and fails.
+CASE_SECONDS = 20
 
 
 @dataclass
@@ -77,6 +100,8 @@ class Case:
     stdout_to: object = None  # None (captured), a FileInFolder, a BrokenPipe, a LateNonBlockingPipeOut, or a path
     stderr_to: object = None  # None (captured) or MERGED
     closed: tuple = ()  # standard descriptors the program starts without
+    limits: dict = field(default_factory=dict)  # {"nofile": N, "fsize": BYTES}; SIGXFSZ is then ignored
+    unprivileged: bool = False  # run as a user who is not root, nobody when the tests run as root
     stdout: bytes = b""
     stderr: bytes = b""
     status: int = 0
@@ -99,6 +124,12 @@ def fixtures_used(case):
         used.add(SIGPIPE)
     if isinstance(case.stdin, NonBlockingPipeIn) or isinstance(case.stdout_to, LateNonBlockingPipeOut):
         used.add(NONBLOCKING)
+    if case.limits:
+        used.add(LIMITS)
+    if case.unprivileged:
+        used.add(UNPRIVILEGED)
+    if isinstance(case.stdin, MessagesIn):
+        used.add(MESSAGES)
     return used
 
 
@@ -120,6 +151,10 @@ def lay_out(folder, files):
             os.link(os.path.join(folder, content.to), path)
         elif isinstance(content, Directory):
             os.makedirs(path, exist_ok=True)
+        elif isinstance(content, Unreadable):
+            with open(path, "wb") as f:
+                f.write(content.content)
+            os.chmod(path, 0)
         else:
             with open(path, "wb") as f:
                 f.write(content)
@@ -147,12 +182,48 @@ def expected_folder(case, folder):
     for name, content in {**case.files, **case.changed, **case.created}.items():
         if isinstance(content, HardLink):
             content = expect[content.to]
+        if isinstance(content, Unreadable):
+            content = content.content
         expect[name] = content
         parent = os.path.dirname(name)
         while parent:
             expect.setdefault(parent, Directory())
             parent = os.path.dirname(parent)
     return expect
+
+
+def messages_socket():
+    """A socket that keeps message boundaries: its reading end for the
+    program, its writing end for the feeder."""
+    reader, writer = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+    return reader.detach(), writer
+
+
+def send_messages(writer, pieces):
+    """Sends each piece as one message, then closes the socket. The socket
+    holds a few hundred messages, so this goes on while the program reads."""
+    try:
+        for piece in pieces:
+            writer.send(piece)
+    except OSError:  # the program is gone: its output says why
+        pass
+    writer.close()
+
+
+def unprivileged_ids():
+    """The user and group to run as: ours, or nobody's when we are root."""
+    if os.geteuid() != 0:
+        return None
+    nobody = pwd.getpwnam("nobody")
+    return nobody.pw_uid, nobody.pw_gid
+
+
+def open_to(folder, ids):
+    """Lets the user `ids` (uid, gid) into the folder and change what is in it."""
+    for root, dirs, names in os.walk(folder):
+        for name in [root] + [os.path.join(root, n) for n in dirs + names]:
+            if not os.path.islink(name):
+                os.chown(name, *ids)
 
 
 def non_blocking_pipe():
@@ -199,6 +270,15 @@ class LateReader(threading.Thread):
         return self.data
 
 
+def end_group(proc):
+    """Ends the program and everything it started (a runner such as wine
+    starts more), so that a hung case leaves nothing behind."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
 def run_case(case):
     """Returns a list of differences; empty when the case passes."""
     with tempfile.TemporaryDirectory(prefix="scrivlet-e2e-") as folder:
@@ -224,6 +304,10 @@ def run_case(case):
             stdin, writer = non_blocking_pipe()
             opened.append(stdin)
             feeder = threading.Thread(target=feed, args=(writer, case.stdin))
+        elif isinstance(case.stdin, MessagesIn):
+            stdin, writer = messages_socket()
+            opened.append(stdin)
+            feeder = threading.Thread(target=send_messages, args=(writer, case.stdin.pieces))
         else:
             stdin = open_stream(case.stdin, "r")
 
@@ -241,22 +325,40 @@ def run_case(case):
         else:
             stdout = open_stream(case.stdout_to, "w")
         stderr = subprocess.STDOUT if case.stderr_to == MERGED else subprocess.PIPE
+        ids = unprivileged_ids() if case.unprivileged else None
+        if ids:
+            open_to(folder, ids)
 
         def prepare_child():
             if isinstance(case.stdout_to, BrokenPipe):
                 signal.signal(signal.SIGPIPE,
                               signal.SIG_IGN if case.stdout_to.sigpipe_ignored else signal.SIG_DFL)
+            if "fsize" in case.limits:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (case.limits["fsize"],) * 2)
+            if "nofile" in case.limits:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (case.limits["nofile"],) * 2)
+            if ids:
+                os.setgroups([])
+                os.setgid(ids[1])
+                os.setuid(ids[0])
             for fd in case.closed:
                 os.close(fd)
 
+        hung = False
         try:
             proc = subprocess.Popen(command_for(case.args), cwd=folder, stdin=stdin, stdout=stdout,
-                                    stderr=stderr, preexec_fn=prepare_child)
+                                    stderr=stderr, preexec_fn=prepare_child, start_new_session=True)
             if feeder:
                 feeder.start()
             if late_reader:
                 late_reader.start()
-            out, err = proc.communicate(stdin_bytes, timeout=20)
+            try:
+                out, err = proc.communicate(stdin_bytes, timeout=CASE_SECONDS)
+            except subprocess.TimeoutExpired:
+                hung = True
+                end_group(proc)
+                out, err = proc.communicate()
         finally:
             for fd in opened:
                 os.close(fd)
@@ -266,6 +368,8 @@ def run_case(case):
             out = late_reader.finish()
 
         problems = []
+        if hung:
+            problems.append(f"still running after {CASE_SECONDS} s: ended")
         if (case.stdout_to is None or late_reader) and out != case.stdout:
             problems.append(f"standard output\n  want {case.stdout!r}\n  got  {out!r}")
         if case.stderr_to != MERGED and err != case.stderr:

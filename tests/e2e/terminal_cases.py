@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """scrivlet on pseudo-terminals in raw mode, as standard input and output.
 
-Four blocks are typed one at a time, each only once what the one before it
-produced has arrived: so each is one read, and what was converted so far
-must reach the terminal while the program waits for more.
+In each session blocks are typed one at a time, each only once what the one
+before it produced has arrived: so each is one read, and what was converted
+so far must reach the terminal while the program waits for more.
 """
 
 import os
@@ -19,13 +19,22 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from expected import TIMES as PROLOGUE  # noqa: E402
 
 
-# What is typed, and what the terminal must show once it has been read.
-BLOCKS = [
-    (b"ab\x1acd", b"ab"),             # Ctrl-Z drops the rest of its block only
-    (b"ef\r", b"ef"),                 # a CR at the end of a block waits for the next
-    (b"\ngh", b"\r\n\\par gh"),       # ... which begins with LF: one line end
-    (b"\x1a", b"}"),                  # Ctrl-Z alone ends the input
-]
+# For each session, what is typed, and what the terminal must show once it
+# has been read.
+SESSIONS = {
+    "Ctrl-Z ends its block; a held CR joins the next LF": [
+        (b"ab\x1acd", b"ab"),             # Ctrl-Z drops the rest of its block only
+        (b"ef\r", b"ef"),                 # a CR at the end of a block waits for the next
+        (b"\ngh", b"\r\n\\par gh"),       # ... which begins with LF: one line end
+        (b"\x1a", b"}"),                  # Ctrl-Z alone ends the input
+    ],
+    "a held CR, then a block shorter than the stale bytes after it": [
+        (b"xy\x1a\x1a\x1a\x1a", b"xy"),     # leaves Ctrl-Z bytes behind in the buffer
+        (b"abcd\r", b"abcd"),
+        (b"efgh", b"\\'0Defgh"),          # the CR is a character of its own
+        (b"\x1a", b"}"),
+    ],
+}
 
 
 def raw_terminal():
@@ -49,10 +58,8 @@ def arrival(master, expected, seconds=10):
     return got
 
 
-def main():
-    program = os.environ.get("SCRIVLET_BIN")
-    if not program:
-        sys.exit("terminal_cases.py: set SCRIVLET_BIN to the program to test")
+def run_session(program, blocks):
+    """Types the blocks into a session of the program; returns what went wrong."""
     keyboard, typed_into = raw_terminal()
     screen, shown_on = raw_terminal()
     proc = subprocess.Popen([program, "-I"], stdin=typed_into, stdout=shown_on, stderr=subprocess.PIPE)
@@ -63,14 +70,14 @@ def main():
     got = arrival(screen, PROLOGUE)
     if got != PROLOGUE:
         failures.append("before any input: %r, not %r" % (got, PROLOGUE))
-    for number, (typed, shown) in enumerate(BLOCKS, 1):
+    for number, (typed, shown) in enumerate(blocks, 1):
         if failures:
             break
         os.write(keyboard, typed)
         got = arrival(screen, shown)
         if got != shown:
             failures.append("block %d %r: the terminal showed %r, not %r" % (number, typed, got, shown))
-        elif number < len(BLOCKS) and proc.poll() is not None:
+        elif number < len(blocks) and proc.poll() is not None:
             failures.append("block %d %r: the program ended, but more input was to come" % (number, typed))
     try:
         status = proc.wait(timeout=10)
@@ -83,11 +90,22 @@ def main():
         failures.append("exit status %d, standard error %r" % (status, errors))
     os.close(keyboard)
     os.close(screen)
+    return failures
 
-    for failure in failures:
-        print("FAIL: " + failure)
-    print("terminal: %s" % ("failed" if failures else "passed"))
-    return 1 if failures else 0
+
+def main():
+    program = os.environ.get("SCRIVLET_BIN")
+    if not program:
+        sys.exit("terminal_cases.py: set SCRIVLET_BIN to the program to test")
+    failed = 0
+    for name, blocks in SESSIONS.items():
+        failures = run_session(program, blocks)
+        print("%s %s" % ("FAIL" if failures else "ok  ", name))
+        for failure in failures:
+            print("  " + failure)
+        failed += 1 if failures else 0
+    print("%d passed, %d failed" % (len(SESSIONS) - failed, failed))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
