@@ -54,7 +54,7 @@ def through_shared_file(writes):
 
 def many_documents_and_messages():
     """-O over small documents that end in line feeds, with missing names
-    between them, so that both streams cut many blocks."""
+    between them, so that both streams cut several blocks."""
     args, files, writes = ["-O"], {}, []
     for i in range(300):
         name = "d%03d" % i
@@ -62,9 +62,10 @@ def many_documents_and_messages():
         files[name] = data
         args.append(name)
         writes.append(("out", document(data)))
-        if i % 2:
-            args.append("gone%03d" % i)
-            writes.append(("err", open_failed(b"gone%03d" % i)))
+        if i % 3:
+            gone = b"gone-and-never-there-%03d" % i
+            args.append(gone.decode())
+            writes.append(("err", open_failed(gone)))
     return args, files, through_shared_file(writes)
 
 
