@@ -1,16 +1,17 @@
-// The one pass alone: a document's body copied from a file held in memory
-// to the null device, in bytes of input per second. The reads copy from the
-// page cache as a real file's do; writing to the null device costs nothing.
+// The translation alone: a document's body from memory to memory, in spans
+// as the reader hands them over and room as a document file gives it, in
+// bytes of input per second. No system call is made.
 #include "rtf/rtf_writer.h"
-#include "textio/text_copy.h"
+#include "textio/text_input.h"
+#include "textio/text_output.h"
+#include "textio/translation.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
+#include <algorithm>
 #include <random>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,23 +48,23 @@ std::string random_bytes() {
 }
 
 void copy_text(benchmark::State& state, const std::string& text) {
-    int input = memfd_create("scrivlet-bench", 0);
-    if (input < 0 || write(input, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        state.SkipWithError("no memory file");
-        return;
-    }
-    int null_device = open("/dev/null", O_WRONLY);
-    TextInput in;
-    TextOutput out;
-    attach_text_output(out, null_device, Gathering::FilePieces);
+    // A span is a read block, with what the translation may load past it.
+    std::vector<unsigned char> input(text.begin(), text.end());
+    input.resize(text.size() + kTranslationReadsPast);
+    std::vector<unsigned char> room(kFilePieceBytes + kTranslationOverrunBytes + kTranslationStoresPast);
     for (auto _ : state) {
-        lseek(input, 0, SEEK_SET);
-        attach_text_input(in, input);
-        copy_mapped(in, out, kRtfCharacters);
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t span = std::min(kReadBlockSize, text.size() - at);
+            for (std::size_t used = 0; used < span;) {
+                Translated done = translate(input.data() + at + used, span - used, room.data(), kFilePieceBytes,
+                                            kUncounted, kRtfCharacters);
+                benchmark::DoNotOptimize(room.data());
+                used += done.consumed;
+            }
+            at += span;
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    close(null_device);
-    close(input);
 }
 
 void BM_CopyProse(benchmark::State& state) { copy_text(state, prose()); }

@@ -1,6 +1,6 @@
-// The reader against the reading rules, written out plainly once more
-// (reading_rules.h): one character at a time, and in one pass with each of
-// three maps to a document file or to a standard stream.
+// The reader and the one pass against the reading rules, written out
+// plainly once more (tests/reading_rules.h): the text read span by span, and
+// copied with each of two maps to a stream of each mode.
 //
 // Input: one byte that picks the stream kind and how it is read, then blocks,
 // each a length byte (1 to 256 bytes follow) and its bytes. Each block is one
@@ -39,21 +39,15 @@ std::vector<std::string> split_blocks(const std::uint8_t* data, std::size_t size
     return blocks;
 }
 
-std::string read_by_char(TextInput& in) {
-    std::string got;
-    for (int c; (c = read_char(in)) != kEndOfInput;) got.push_back(static_cast<char>(c));
-    return got;
-}
-
-// What a copy with `map` writes, to a memory file gathered as `gathering`.
-std::string copied(TextInput& in, const CharMap& map, Gathering gathering) {
+// What a copy with `map` writes, to a memory file written as `mode` says.
+std::string copied(TextInput& in, const CharMap& map, OutputMode mode) {
     int fd = memfd_create("scrivlet-fuzz", 0);
     check(fd >= 0);
     TextOutput out;
-    attach_text_output(out, fd, gathering);
+    attach_text_output(out, os_describe(fd), mode);
     copy_mapped(in, out, map);
     flush_text_output(out);
-    check(take_write_failure(out) == 0);
+    check(!output_failed(out));
     std::string bytes;
     check(lseek(fd, 0, SEEK_SET) == 0);
     char buffer[65536];
@@ -68,26 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const StreamKind kinds[] = {StreamKind::RegularFile, StreamKind::Pipe, StreamKind::Device};
     StreamKind kind = kinds[data[0] % 3];
-    // By character; or copied with one of three maps, to a file or a
-    // standard stream.
+    // Read span by span; or copied with one of two maps, to a stream of one
+    // of three modes.
     unsigned way = (data[0] / 3) % 7;
     std::vector<std::string> blocks = split_blocks(data + 1, size - 1);
 
     BlockSource source(blocks);
     if (!source.queued()) return 0;
     TextInput in;
-    attach_text_input(in, source.reader());
-    in.os.kind = kind;
+    attach_text_input(in, source.as(kind));
     ReadByTheRules expected = read_by_the_rules(blocks, kind);
     if (way == 0) {
-        std::string got = read_by_char(in);
+        std::string got = read_text(in);
         check(got.find(static_cast<char>(kCtrlZ)) == std::string::npos);
         check(got == expected.text);
     } else {
-        const CharMap* maps[] = {&kItself, &kOddly, &kTooLong};
-        const CharMap& map = *maps[(way - 1) % 3];
-        Gathering gathering = way <= 3 ? Gathering::FilePieces : Gathering::StandardBlocks;
-        check(copied(in, map, gathering) == mapped_outside(expected.text, map));
+        const CharMap* maps[] = {&kItself, &kOddly};
+        const ReplacementOf replacements[] = {test_maps::as_itself, test_maps::oddly};
+        const OutputMode modes[] = {OutputMode::FilePieces, OutputMode::StandardBlocks, OutputMode::Device};
+        unsigned pick = way - 1;
+        check(copied(in, *maps[pick % 2], modes[pick / 2]) == mapped_outside(expected.text, replacements[pick % 2]));
     }
     check(source.unread().size() == expected.unread_blocks);
     check(!read_failed(in));

@@ -93,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int output_fd = memory_file("");
     TextInput in;
     TextOutput out;
-    attach_text_input(in, input_fd);
-    attach_text_output(out, output_fd, Gathering::FilePieces);
+    attach_text_input(in, os_describe(input_fd));
+    attach_text_output(out, os_describe(output_fd), OutputMode::FilePieces);
     write_rtf_document(in, out, font);
     flush_text_output(out);
-    check(take_write_failure(out) == 0 && !read_failed(in));
+    check(!output_failed(out) && !read_failed(in));
     std::string document = contents(output_fd);
     close(input_fd);
     close(output_fd);
@@ -116,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(document.compare(0, prologue.size(), prologue) == 0);
     check(document.size() > prologue.size() && document.back() == '}');
     std::string body = document.substr(prologue.size(), document.size() - prologue.size() - 1);
-    check(decode(body) == read_by_the_rules({input}, StreamKind::RegularFile).text);
+    std::string text = read_by_the_rules(input);
+    check(decode(body) == text);
+    check(body == rtf_body_of(text));
     return 0;
 }

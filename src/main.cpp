@@ -5,16 +5,12 @@
 #include <optional>
 
 int main(int argc, char** argv) {
-    start_standard_streams();
-    Reports reports;
-    std::optional<RunPlan> plan = argc > 1 ? parse_option_word(argc, argv) : no_argument_plan();
-    if (plan) {
-        run_conversions(*plan, reports);
-    } else {
-        print_usage();
-        // The usage text ends the run with status 0, written or not.
-        flush_text_output(standard_output());
-        take_write_failure(standard_output());
-    }
-    return finish_run(reports);
+    StandardStreams streams;
+    start_standard_streams(streams);
+    std::optional<RunPlan> plan = parse_command_line(argc, argv);
+    if (plan) return run_conversions(*plan, streams);
+    // The usage text ends the run with status 0, written or not.
+    write_text(streams.out, kUsageText);
+    close_text_output(streams.out);
+    return 0;
 }

@@ -1,7 +1,5 @@
 #include "messages.h"
 
-#include "textio/standard_streams.h"
-
 #include <string>
 
 namespace {
@@ -31,8 +29,9 @@ void report(Reports& reports, Problem problem, std::string_view name) {
     line.append(wording.verb).append(" ").append(name).append(wording.detail).append("\n");
     // One write, so that the line reaches a console whole. A failed write to
     // standard error has nowhere to be reported; the next line starts afresh.
-    TextOutput& err = standard_error();
-    write_text(err, line);
-    take_write_failure(err);
+    write_text(reports.err, line);
+    clear_output_failure(reports.err);
     if (wording.incomplete) reports.exit_status = 1;
 }
+
+int exit_status(const Reports& reports) { return reports.exit_status; }

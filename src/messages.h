@@ -3,6 +3,8 @@
 // the others leave it as it was.
 #pragma once
 
+#include "textio/text_output.h"
+
 #include <string_view>
 
 enum class Problem {
@@ -13,9 +15,12 @@ enum class Problem {
     Write,       // "Could not write NAME": the document is incomplete
 };
 
+// Where the lines go, and the status so far.
 struct Reports {
+    TextOutput& err;
     int exit_status = 0;
 };
 
 // Writes the line for `problem`, the name byte for byte.
 void report(Reports& reports, Problem problem, std::string_view name);
+int exit_status(const Reports& reports);

@@ -1,18 +1,29 @@
 #include "option_word.h"
 
-#include "textio/standard_streams.h"
+const std::string_view kUsageText =
+    "usage: scrivlet [-[t|c]IO] filenames\n"
+    "t = times; c = courier\n"
+    "version 1.0\n"
+    "I = stdin\n"
+    "O=stdout\n"
+    "\n";
 
-#include <cstring>
-
-std::optional<RunPlan> parse_option_word(int argc, const char* const* argv) {
+std::optional<RunPlan> parse_command_line(int argc, const char* const* argv) {
     RunPlan plan;
+    // With no argument at all, standard input is converted.
+    if (argc <= 1) {
+        plan.flow = Flow::StandardInput;
+        return plan;
+    }
     const char* word = argv[1];
     // Letters count only after a leading "-" in a word of two characters or more.
     if (word[0] == '-' && word[1] != '\0') {
         for (const char* letter = word + 1; *letter != '\0'; ++letter) {
             switch (*letter) {
-            case 'I': plan.from_stdin = true; break;
-            case 'O': plan.to_stdout = true; break;
+            case 'I': plan.flow = Flow::StandardInput; break;
+            case 'O':
+                if (plan.flow == Flow::FilesToDocuments) plan.flow = Flow::FilesToStandardOutput;
+                break;
             case 'c': plan.font = FontFace::Courier; break;
             case 't': plan.font = FontFace::Times; break;
             case 'h': return std::nullopt;
@@ -22,21 +33,4 @@ std::optional<RunPlan> parse_option_word(int argc, const char* const* argv) {
     }
     plan.names.assign(argv + 2, argv + argc);
     return plan;
-}
-
-RunPlan no_argument_plan() {
-    RunPlan plan;
-    plan.from_stdin = true;
-    plan.to_stdout = true;
-    return plan;
-}
-
-void print_usage() {
-    write_text(standard_output(),
-               "usage: scrivlet [-[t|c]IO] filenames\n"
-               "t = times; c = courier\n"
-               "version 1.0\n"
-               "I = stdin\n"
-               "O=stdout\n"
-               "\n");
 }

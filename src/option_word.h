@@ -1,15 +1,13 @@
-// The first argument, the option word, and the names after it.
+// The command line: the option word, and the names after it.
 #pragma once
 
 #include "run_plan.h"
 
 #include <optional>
+#include <string_view>
 
-// The plan for a command line with at least one argument after the program's
-// name; no plan when the option word asks for the usage text.
-std::optional<RunPlan> parse_option_word(int argc, const char* const* argv);
+// The plan for a command line, from the program's name on; no plan when the
+// option word asks for the usage text.
+std::optional<RunPlan> parse_command_line(int argc, const char* const* argv);
 
-// The plan when there is no argument at all: standard input to standard output.
-RunPlan no_argument_plan();
-
-void print_usage();
+extern const std::string_view kUsageText;

@@ -1,14 +1,20 @@
 // The settings of one run, read from the command line.
 #pragma once
 
+#include "rtf/font_face.h"
+
 #include <string>
 #include <vector>
 
-enum class FontFace { Times, Courier };
+// Where a run's documents come from and go to.
+enum class Flow {
+    FilesToDocuments,       // each named input to NAME.rtf beside it
+    FilesToStandardOutput,  // each named input's document to standard output, in turn
+    StandardInput,          // one document, standard input to standard output; no name is looked at
+};
 
 struct RunPlan {
     FontFace font = FontFace::Times;
-    bool from_stdin = false;  // one document, standard input to standard output
-    bool to_stdout = false;   // every named input's document to standard output
+    Flow flow = Flow::FilesToDocuments;
     std::vector<std::string> names;
 };

@@ -3,6 +3,8 @@
 // returns one block, as a console or a pipe would.
 #pragma once
 
+#include "textio/os_handles.h"
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ public:
     // Whether every block was queued; the socket holds a few hundred KiB.
     bool queued() const { return queued_; }
     int reader() const { return reader_; }
+    // The reading end, taken for a stream of `kind`: a pipe, or a device
+    // whose every read returns one block.
+    OsStream as(StreamKind kind) const { return OsStream{reader_, kind, {}, 0}; }
     // The blocks that were not read.
     std::vector<std::string> unread();
 

@@ -16,17 +16,18 @@ std::string convert(const std::string& input, FontFace font = FontFace::Times) {
     TextInput in;
     TextOutput out;
     EXPECT_TRUE(open_text_input(in, in_name.c_str()));
-    EXPECT_EQ(create_text_output(out, dir.path("in.rtf").c_str(), in), CreateResult::Created);
+    EXPECT_EQ(create_text_output(out, dir.path("in.rtf").c_str(), input_os(in)), CreateResult::Created);
     write_rtf_document(in, out, font);
     close_text_output(out);
-    EXPECT_EQ(take_write_failure(out), 0u);
+    EXPECT_FALSE(output_failed(out));
     close_text_input(in);
     return read_file(dir.path("in.rtf"));
 }
 
+// The body written for one character.
 std::string translated(unsigned char c) {
-    const Replacement& r = kRtfCharacters.given[c];
-    return std::string(r.text, r.size);
+    std::string document = convert(std::string(1, static_cast<char>(c)));
+    return document.substr(kTimesPrologue.size(), document.size() - kTimesPrologue.size() - 1);
 }
 
 TEST(RtfWriter, TranslatesEachKindOfCharacter) {
@@ -34,20 +35,20 @@ TEST(RtfWriter, TranslatesEachKindOfCharacter) {
         unsigned char code;
         const char* written;
     } cases[] = {
-        {'\t', "\\tab "}, {'\n', "\n\\par "}, {'\f', "\\page "}, {'\\', "\\\\"},  {'{', "\\{"},
+        {'\t', "\\tab "}, {'\n', "\r\n\\par "}, {'\f', "\\page "}, {'\\', "\\\\"},  {'{', "\\{"},
         {'}', "\\}"},     {0, "\\'00"},       {8, "\\'08"},       {11, "\\'0B"},    {13, "\\'0D"},
-        {26, "\\'1A"},    {31, "\\'1F"},      {' ', " "},         {'A', "A"},       {'|', "|"},
+        {27, "\\'1B"},    {31, "\\'1F"},      {' ', " "},         {'A', "A"},       {'|', "|"},
         {'~', "~"},       {127, "\x7f"},      {128, "\\'80"},     {233, "\\'E9"},   {255, "\\'FF"},
     };
     for (const auto& c : cases) EXPECT_EQ(translated(c.code), c.written) << "code " << int(c.code);
 }
 
-TEST(RtfWriter, EveryTranslationIsPrintableAsciiOrLineFeed) {
+TEST(RtfWriter, EveryCharacterIsWrittenByTheRules) {
     for (int code = 0; code < 256; ++code) {
-        for (char ch : translated(static_cast<unsigned char>(code))) {
-            auto byte = static_cast<unsigned char>(ch);
-            EXPECT_TRUE(byte == '\n' || (byte >= 32 && byte <= 127)) << "code " << code;
-        }
+        // Ctrl-Z alone is an empty input.
+        if (code == 0x1A) continue;
+        EXPECT_EQ(translated(static_cast<unsigned char>(code)), rtf_body_of(std::string(1, static_cast<char>(code))))
+            << "code " << code;
     }
 }
 
@@ -77,18 +78,6 @@ TEST(RtfWriter, CourierChangesOnlyTheFontTable) {
     EXPECT_EQ(convert("A{b}\nc", FontFace::Courier), kCourierPrologue + "A\\{b\\}\r\n\\par c}");
 }
 
-// The translation of `input` by the one-character table, as a file holds it.
-std::string expected_body(const std::string& input) {
-    std::string body;
-    for (char ch : input) {
-        for (char out : translated(static_cast<unsigned char>(ch))) {
-            if (out == '\n') body += '\r';
-            body += out;
-        }
-    }
-    return body;
-}
-
 TEST(RtfWriter, TranslatesAtEveryPlaceInAStretchOfPlainText) {
     // Plain text goes through many bytes at a time: each kind of character is
     // put at each place of such a stretch, and next to its own kind.
@@ -100,7 +89,7 @@ TEST(RtfWriter, TranslatesAtEveryPlaceInAStretchOfPlainText) {
             input += std::string(place % 3 + 1, kind);
         }
     }
-    EXPECT_EQ(convert(input), kTimesPrologue + expected_body(input) + "}");
+    EXPECT_EQ(convert(input), kTimesPrologue + rtf_body_of(input) + "}");
 }
 
 TEST(RtfWriter, LongInputMatchesTheCharacterTable) {
@@ -116,7 +105,7 @@ TEST(RtfWriter, LongInputMatchesTheCharacterTable) {
         if (byte < 8) input.append(9000, 'p');
         input.push_back(static_cast<char>(byte));
     }
-    EXPECT_EQ(convert(input), kTimesPrologue + expected_body(input) + "}");
+    EXPECT_EQ(convert(input), kTimesPrologue + rtf_body_of(input) + "}");
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
-// Character maps to copy with in tests: every character as itself, one with
-// replacements of every shape the copy must carry, and one too long for a
-// single move.
+// Character maps to copy with in tests: every character as itself, and one
+// with replacements of every shape the copy must carry; what a copy with
+// each must write, worked out plainly; and the text an input stream
+// delivers, read through the translation.
 #pragma once
 
 #include "textio/char_map.h"
+#include "textio/text_input.h"
+#include "textio/translation.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace test_maps {
 
@@ -34,27 +39,71 @@ constexpr Replacement oddly(unsigned char c) {
     }
 }
 
-// As oddly, but 'a' goes out in more than one move can store.
-constexpr Replacement too_long(unsigned char c) {
-    return c == 'a' ? spelled("\n\n\n\n\n\n\n") : oddly(c);
-}
-
 }  // namespace test_maps
 
 constexpr CharMap kItself = make_char_map(test_maps::as_itself);
 constexpr CharMap kOddly = make_char_map(test_maps::oddly);
-constexpr CharMap kTooLong = make_char_map(test_maps::too_long);
+static_assert(fits_one_move(kItself) && fits_one_move(kOddly), "the test maps go out with one move");
 
-// What a copy with `map` writes for the characters `text`: each replaced,
-// and each LF as CR LF.
-inline std::string mapped_outside(const std::string& text, const CharMap& map) {
+using ReplacementOf = Replacement (*)(unsigned char);
+
+struct NamedMap {
+    const char* name;
+    const CharMap* map;
+    ReplacementOf replacement_of;
+};
+const NamedMap kNamedMaps[] = {{"itself", &kItself, test_maps::as_itself}, {"oddly", &kOddly, test_maps::oddly}};
+
+// Bytes of every kind that matters, mostly plain, with stretches of plain
+// text of every length; Ctrl-Z only when asked.
+inline std::string mixed_bytes(std::size_t size, std::uint32_t seed, bool with_ctrl_z) {
+    const std::string kinds = "\r\n\r\n\r\rabcde\t\\{}\x7f\x80\xff\x01\x0b";
+    std::string bytes;
+    std::uint32_t state = seed;
+    while (bytes.size() < size) {
+        state = state * 1103515245u + 12345u;
+        unsigned pick = state >> 16;
+        if (pick % 4 == 0) {
+            bytes.append(pick % 97, 'p');
+        } else if (pick % 509 == 0 && with_ctrl_z) {
+            bytes += '\x1a';
+        } else {
+            bytes += kinds[pick % kinds.size()];
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// What a copy replacing by `replacement_of` writes for the characters
+// `text`: each replaced, and each LF as CR LF.
+inline std::string mapped_outside(const std::string& text, ReplacementOf replacement_of) {
     std::string outside;
     for (char c : text) {
-        const Replacement& r = map.given[static_cast<unsigned char>(c)];
+        Replacement r = replacement_of(static_cast<unsigned char>(c));
         for (unsigned char i = 0; i < r.size; ++i) {
             if (r.text[i] == '\n') outside += '\r';
             outside += r.text[i];
         }
     }
     return outside;
+}
+
+// Every character the stream delivers, span by span, through the
+// translation with every character as itself; each LF is put back alone.
+inline std::string read_text(TextInput& in) {
+    std::string written;
+    std::vector<unsigned char> room;
+    for (Span span = next_span(in); span.size > 0; span = next_span(in)) {
+        room.resize(2 * span.size + kTranslationStoresPast);
+        Translated done = translate(span.bytes, span.size, room.data(), room.size(), kUncounted, kItself);
+        written.append(reinterpret_cast<const char*>(room.data()), done.bytes);
+        take_span(in, done.consumed);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\r' && i + 1 < written.size() && written[i + 1] == '\n') continue;
+        text += written[i];
+    }
+    return text;
 }

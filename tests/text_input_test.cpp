@@ -2,6 +2,7 @@
 
 #include "block_source.h"
 #include "temp_files.h"
+#include "test_maps.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,12 @@
 
 namespace {
 
-std::string read_chars(TextInput& in) {
-    std::string got;
-    for (int c; (c = read_char(in)) != kEndOfInput;) got.push_back(static_cast<char>(c));
-    return got;
-}
-
 std::string read_file_as_text(const std::string& bytes) {
     TempDir dir;
     std::string name = dir.write("in", bytes);
     TextInput in;
     EXPECT_TRUE(open_text_input(in, name.c_str()));
-    std::string got = read_chars(in);
+    std::string got = read_text(in);
     EXPECT_FALSE(read_failed(in));
     close_text_input(in);
     return got;
@@ -33,9 +28,8 @@ std::string read_blocks(const std::vector<std::string>& blocks, StreamKind kind)
     BlockSource source(blocks);
     EXPECT_TRUE(source.queued());
     TextInput in;
-    attach_text_input(in, source.reader());
-    in.os.kind = kind;
-    return read_chars(in);
+    attach_text_input(in, source.as(kind));
+    return read_text(in);
 }
 
 std::string filler(std::size_t size) { return std::string(size, 'a'); }
@@ -90,10 +84,10 @@ TEST(TextInput, KeepsTheCtrlZRuleOfEachKind) {
 TEST(TextInput, ReadsNothingAfterCtrlZOnAPipe) {
     BlockSource source({"ab\x1a", "later"});
     TextInput in;
-    attach_text_input(in, source.reader());
-    EXPECT_EQ(in.os.kind, StreamKind::Pipe);
-    EXPECT_EQ(read_chars(in), "ab");
-    EXPECT_EQ(read_char(in), kEndOfInput);
+    attach_text_input(in, os_describe(source.reader()));
+    EXPECT_EQ(os_describe(source.reader()).kind, StreamKind::Pipe);
+    EXPECT_EQ(read_text(in), "ab");
+    EXPECT_EQ(next_span(in).size, 0u);
     EXPECT_EQ(source.unread(), std::vector<std::string>{"later"});
 }
 
@@ -123,8 +117,8 @@ TEST(TextInput, AFailedReadEndsTheInputAndIsKept) {
     int fd = open(dir.path("").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_NE(fd, -1);
     TextInput in;
-    attach_text_input(in, fd);
-    EXPECT_EQ(read_char(in), kEndOfInput);
+    attach_text_input(in, os_describe(fd));
+    EXPECT_EQ(next_span(in).size, 0u);
     EXPECT_TRUE(read_failed(in));
     close_text_input(in);
 }

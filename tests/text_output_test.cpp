@@ -1,11 +1,15 @@
 #include "textio/text_output.h"
 
 #include "textio/text_input.h"
+#include "textio/translation.h"
 #include "temp_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,10 +21,10 @@ namespace {
 std::string written_to_file(const std::string& text) {
     TempDir dir;
     TextOutput out;
-    EXPECT_EQ(create_text_output(out, dir.path("out").c_str(), TextInput{}), CreateResult::Created);
+    EXPECT_EQ(create_text_output(out, dir.path("out").c_str(), OsStream{}), CreateResult::Created);
     write_text(out, text);
     close_text_output(out);
-    EXPECT_EQ(take_write_failure(out), 0u);
+    EXPECT_FALSE(output_failed(out));
     return read_file(dir.path("out"));
 }
 
@@ -78,7 +82,7 @@ TEST(TextOutput, WritesALineFeedAtAnyPlaceAsCrLf) {
 TEST(TextOutput, StandardBlocksCountCharactersBeforeTranslation) {
     Pipe pipe;
     TextOutput out;
-    attach_text_output(out, pipe.writer, Gathering::StandardBlocks);
+    attach_text_output(out, os_describe(pipe.writer), OutputMode::StandardBlocks);
     // 4096 characters, the last an LF: the block is full but nothing more came.
     write_text(out, std::string(4095, 'a') + "\n");
     EXPECT_EQ(pipe.arrived(), "");
@@ -88,7 +92,7 @@ TEST(TextOutput, StandardBlocksCountCharactersBeforeTranslation) {
     EXPECT_EQ(pipe.arrived(), "b" + line_ends(4095));
     flush_text_output(out);
     EXPECT_EQ(pipe.arrived(), line_ends(905));
-    EXPECT_EQ(take_write_failure(out), 0u);
+    EXPECT_FALSE(output_failed(out));
 }
 
 TEST(TextOutput, DeviceHoldsNothingBackAfterAWrite) {
@@ -97,8 +101,7 @@ TEST(TextOutput, DeviceHoldsNothingBackAfterAWrite) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
     TextOutput out;
-    attach_text_output(out, fds[1], Gathering::StandardBlocks);
-    out.os.kind = StreamKind::Device;
+    attach_text_output(out, os_describe(fds[1]), OutputMode::Device);
     auto next_write = [&] {
         char message[16384];
         ssize_t got = recv(fds[0], message, sizeof message, MSG_DONTWAIT);
@@ -132,36 +135,74 @@ struct BrokenPipe {
     }
 };
 
-TEST(TextOutput, AFailedWriteBreaksEveryDocumentItHeld) {
+TEST(TextOutput, AFailedWriteStopsTheStreamUntilCleared) {
     BrokenPipe broken;
     TextOutput out;
-    attach_text_output(out, broken.writer, Gathering::StandardBlocks);
-    // A small document is held whole; the block that fails holds its end
-    // and the start of the next, so both are incomplete.
+    attach_text_output(out, os_describe(broken.writer), OutputMode::StandardBlocks);
+    // Held whole, nothing fails yet.
     write_text(out, "small");
-    EXPECT_EQ(take_write_failure(out), 0u);
+    EXPECT_FALSE(output_failed(out));
+    EXPECT_EQ(bytes_handed(out), 5u);
+    // The block that goes out fails: nothing reached the system, and what
+    // comes next is dropped, not counted.
     write_text(out, std::string(5000, 'b'));
-    EXPECT_EQ(take_write_failure(out), 2u);
-    // Taken, the failure is gone; another small document is held, and the
-    // write at the end that fails breaks it alone.
+    EXPECT_TRUE(output_failed(out));
+    EXPECT_EQ(bytes_delivered(out), 0u);
+    std::uint64_t handed = bytes_handed(out);
+    write_text(out, "dropped");
+    EXPECT_EQ(bytes_handed(out), handed);
+    // Cleared, the stream takes output again, with nothing held.
+    clear_output_failure(out);
+    EXPECT_FALSE(output_failed(out));
+    EXPECT_EQ(bytes_delivered(out), handed);
     write_text(out, "next");
-    EXPECT_EQ(take_write_failure(out), 0u);
+    EXPECT_FALSE(output_failed(out));
     flush_text_output(out);
-    EXPECT_EQ(take_write_failure(out), 1u);
-    flush_text_output(out);
-    EXPECT_EQ(take_write_failure(out), 0u);
+    EXPECT_TRUE(output_failed(out));
+    EXPECT_EQ(bytes_handed(out) - bytes_delivered(out), 4u);
 }
 
-TEST(TextOutput, AFailedDeviceWriteIsTheDocumentsAlone) {
+TEST(TextOutput, ADeviceFailsAtTheWriteItself) {
     int full = open("/dev/full", O_WRONLY);
     ASSERT_NE(full, -1);
     TextOutput out;
-    attach_text_output(out, full, Gathering::StandardBlocks);
+    attach_text_output(out, os_describe(full), OutputMode::Device);
     write_text(out, "lost");
-    write_text(out, "dropped");
-    EXPECT_EQ(take_write_failure(out), 1u);
+    EXPECT_TRUE(output_failed(out));
+    clear_output_failure(out);
     close_text_output(out);
-    EXPECT_EQ(take_write_failure(out), 0u);
+    EXPECT_FALSE(output_failed(out));
+}
+
+TEST(TextOutput, AFailedCloseIsAFailure) {
+    TextOutput out;
+    int fd = open("/dev/null", O_WRONLY);
+    ASSERT_NE(fd, -1);
+    attach_text_output(out, os_describe(fd), OutputMode::StandardBlocks);
+    write_text(out, "x");
+    ASSERT_EQ(close(fd), 0);  // the stream's own close now fails
+    close_text_output(out);
+    EXPECT_TRUE(output_failed(out));
+}
+
+TEST(TextOutput, AFileGoesOutInWholePiecesWithRoomAlwaysLeft) {
+    // A producer writing into the room, in steps of every size: nothing
+    // reaches the file until a whole piece is held, then exactly a piece.
+    TempDir dir;
+    TextOutput out;
+    ASSERT_EQ(create_text_output(out, dir.path("out").c_str(), OsStream{}), CreateResult::Created);
+    std::size_t total = 0;
+    for (std::size_t step = 1; total < kFilePieceBytes + 5000; step = step * 7 % 997 + 1) {
+        OutputRoom room = output_room(out);
+        ASSERT_GE(room.bytes, 1u);
+        std::size_t put = std::min(step, room.bytes + kTranslationOverrunBytes);
+        std::memset(room.at, 'p', put + kTranslationStoresPast);
+        commit_output(out, Filled{put, 0});
+        total += put;
+        ASSERT_EQ(std::filesystem::file_size(dir.path("out")), total >= kFilePieceBytes ? kFilePieceBytes : 0) << total;
+    }
+    close_text_output(out);
+    EXPECT_EQ(read_file(dir.path("out")), std::string(total, 'p'));
 }
 
 TEST(TextOutput, CreateEmptiesAnOtherFileButNeverTheInput) {
@@ -175,15 +216,15 @@ TEST(TextOutput, CreateEmptiesAnOtherFileButNeverTheInput) {
     ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0777), 0);
 
     TextOutput out;
-    EXPECT_EQ(create_text_output(out, dir.path("hard").c_str(), in), CreateResult::IsTheInput);
-    EXPECT_EQ(create_text_output(out, dir.path("soft").c_str(), in), CreateResult::IsTheInput);
-    EXPECT_EQ(create_text_output(out, dir.path("folder").c_str(), in), CreateResult::Failed);
+    EXPECT_EQ(create_text_output(out, dir.path("hard").c_str(), input_os(in)), CreateResult::IsTheInput);
+    EXPECT_EQ(create_text_output(out, dir.path("soft").c_str(), input_os(in)), CreateResult::IsTheInput);
+    EXPECT_EQ(create_text_output(out, dir.path("folder").c_str(), input_os(in)), CreateResult::Failed);
     EXPECT_EQ(read_file(input), "precious\r\n");
 
-    ASSERT_EQ(create_text_output(out, dir.path("longer").c_str(), in), CreateResult::Created);
+    ASSERT_EQ(create_text_output(out, dir.path("longer").c_str(), input_os(in)), CreateResult::Created);
     write_text(out, "x");
     close_text_output(out);
-    EXPECT_EQ(take_write_failure(out), 0u);
+    EXPECT_FALSE(output_failed(out));
     EXPECT_EQ(read_file(dir.path("longer")), "x");
     close_text_input(in);
 }

@@ -37,6 +37,7 @@ constexpr Replacement translation_of(unsigned char c) {
 }  // namespace
 
 constexpr CharMap kRtfCharacters = make_char_map(translation_of);
+static_assert(fits_one_move(kRtfCharacters), "every character of a document goes out with one move");
 
 void write_rtf_document(TextInput& in, TextOutput& out, FontFace font) {
     write_text(out, kLine1);

@@ -1,7 +1,7 @@
 // One input text stream to one complete RTF document.
 #pragma once
 
-#include "run_plan.h"
+#include "rtf/font_face.h"
 #include "textio/char_map.h"
 #include "textio/text_input.h"
 #include "textio/text_output.h"

@@ -25,19 +25,17 @@ constexpr std::size_t kWrittenInOneMove = 7;
 
 struct CharMap {
     // What goes out for a character, stored with one move of eight bytes:
-    // its first seven bytes, then their count. Blocks are counted in the
-    // caller's characters, without the CR put before each LF: `line_feeds`
-    // counts those. When every character goes out in seven bytes or fewer,
-    // as in most maps, `fits_one_move` is set and the copy moves text many
-    // bytes at a time; else it goes one character at a time by `given`.
+    // its bytes, then their count. Blocks are counted in the caller's
+    // characters, without the CR put before each LF: `line_feeds` counts
+    // those. `longest` is the most bytes any character goes out as: a map
+    // whose characters all fit one move is the only kind the copy takes.
     struct Written {
         unsigned char first[kWrittenInOneMove];
         unsigned char size;
     };
     Written written[256];
     unsigned char line_feeds[256];
-    bool fits_one_move;
-    Replacement given[256];
+    std::size_t longest;
     // Every character from `plain_first` to `plain_last` stands for itself,
     // but for those in `exceptions` (repeated to fill it).
     unsigned char plain_first;
@@ -58,17 +56,19 @@ constexpr bool is_plain(const Replacement& r, unsigned c) {
 
 }  // namespace char_map_detail
 
+// Whether every character of the map goes out with one move: a map that
+// does not is refused where it is made, with a static_assert.
+constexpr bool fits_one_move(const CharMap& map) { return map.longest <= kWrittenInOneMove; }
+
 // The map of `replacement_of`, a function from a character code to its
 // Replacement that can run at compile time.
 template <typename ReplacementOf>
 constexpr CharMap make_char_map(ReplacementOf replacement_of) {
     using char_map_detail::is_plain;
     CharMap map{};
-    map.fits_one_move = true;
     bool plain[256] = {};
     for (unsigned c = 0; c < 256; ++c) {
         Replacement r = replacement_of(static_cast<unsigned char>(c));
-        map.given[c] = r;
         plain[c] = is_plain(r, c);
         unsigned char bytes[kLongestWritten] = {};
         unsigned size = 0;
@@ -84,7 +84,7 @@ constexpr CharMap make_char_map(ReplacementOf replacement_of) {
         for (std::size_t i = 0; i < kWrittenInOneMove; ++i) w.first[i] = bytes[i];
         w.size = static_cast<unsigned char>(size);
         map.line_feeds[c] = static_cast<unsigned char>(line_feeds);
-        if (size > kWrittenInOneMove) map.fits_one_move = false;
+        if (size > map.longest) map.longest = size;
     }
     // The range that holds the most plain characters with at most
     // kMostExceptions others inside. With no plain character at all, it is

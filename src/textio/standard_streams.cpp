@@ -1,23 +1,19 @@
 #include "textio/standard_streams.h"
 
-TextInput& standard_input() {
-    static TextInput in;
-    return in;
+namespace {
+
+OutputMode mode_of(const OsStream& os) {
+    return os.kind == StreamKind::Device ? OutputMode::Device : OutputMode::StandardBlocks;
 }
 
-TextOutput& standard_output() {
-    static TextOutput out;
-    return out;
-}
+}  // namespace
 
-TextOutput& standard_error() {
-    static TextOutput err;
-    return err;
-}
-
-void start_standard_streams() {
+void start_standard_streams(StandardStreams& streams) {
     os_prepare_standard_handles();
-    attach_text_input(standard_input(), os_standard_handle(StandardStream::Input));
-    attach_text_output(standard_output(), os_standard_handle(StandardStream::Output), Gathering::StandardBlocks);
-    attach_text_output(standard_error(), os_standard_handle(StandardStream::Error), Gathering::StandardBlocks);
+    OsStream out = os_describe(os_standard_handle(StandardStream::Output));
+    OsStream err = os_describe(os_standard_handle(StandardStream::Error));
+    bool file_of_its_own = out.kind == StreamKind::RegularFile && !same_file(out, err);
+    attach_text_input(streams.in, os_describe(os_standard_handle(StandardStream::Input)));
+    attach_text_output(streams.out, out, file_of_its_own ? OutputMode::FilePieces : mode_of(out));
+    attach_text_output(streams.err, err, mode_of(err));
 }

@@ -1,12 +1,18 @@
 // The process's three standard streams, text streams whatever they are
-// connected to.
+// connected to. The entry owns them and hands them down.
 #pragma once
 
 #include "textio/text_input.h"
 #include "textio/text_output.h"
 
-void start_standard_streams();
+struct StandardStreams {
+    TextInput in;
+    TextOutput out;
+    TextOutput err;
+};
 
-TextInput& standard_input();
-TextOutput& standard_output();
-TextOutput& standard_error();
+// Attaches each stream to its handle. Standard output that is a regular
+// file of its own, which standard error does not also write into, is written
+// in pieces like a document file; shared, or a pipe, it keeps its blocks,
+// so that its lines and standard error's interleave as they always have.
+void start_standard_streams(StandardStreams& streams);

@@ -6,7 +6,7 @@
 #include "textio/text_output.h"
 
 // Reads `in` to its end and writes each character's replacement from `map`
-// to `out`, under the rules of both streams, as read_char and write_text
-// would one character at a time. Everything read is handed to a device
-// before the next read, which may wait. Reads no more once `out` has failed.
+// to `out`, under the rules of both streams: each span read is translated
+// into the room the output stream gives, and handed over before the next
+// read, which may wait. Reads no more once `out` has failed.
 void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map);

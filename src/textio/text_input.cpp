@@ -1,19 +1,22 @@
 #include "textio/text_input.h"
 
+#include "textio/translation.h"
+
 #include <cstring>
 #include <new>
 
 namespace {
 
 constexpr unsigned char kCR = 0x0D;
-constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kCtrlZ = 0x1A;
 
-// A block, the byte after the span, and room for the copy to load a whole
-// window from anywhere near the span's end; a held CR goes just before the
-// block, at the end of the page before it.
+// A block, then what the translation loads past a span's end, the byte
+// right after it included; a held CR goes just before the block, at the end
+// of the page before it.
 constexpr std::size_t kPageSize = 4096;
-constexpr std::size_t kBufferSize = kPageSize + kReadBlockSize + 1 + 64;
+constexpr std::size_t kBufferSize = kPageSize + kReadBlockSize + kTranslationReadsPast;
+static_assert(kTranslationReadsPast >= 1, "the byte after a span is written");
+static_assert(kDeviceReadSize <= kReadBlockSize, "a device's block fits the buffer");
 constexpr std::align_val_t kPageAlignment{kPageSize};
 
 void reset(TextInput& in, const OsStream& os) {
@@ -81,27 +84,26 @@ bool open_text_input(TextInput& in, const char* name) {
     return true;
 }
 
-void attach_text_input(TextInput& in, OsHandle handle) { reset(in, os_describe(handle)); }
+void attach_text_input(TextInput& in, const OsStream& os) { reset(in, os); }
 
 void close_text_input(TextInput& in) {
     if (in.state != InputState::Closed) os_close(in.os.handle);
     in.state = InputState::Closed;
 }
 
-bool fill_span(TextInput& in) {
+const OsStream& input_os(const TextInput& in) { return in.os; }
+
+Span next_span(TextInput& in) {
     while (in.next == in.end) {
-        if (in.state != InputState::Reading) return false;
+        if (in.state != InputState::Reading) return Span{nullptr, 0};
         read_block(in);
     }
-    return true;
+    return Span{in.buffer.get() + in.next, in.end - in.next};
+}
+
+Span take_span(TextInput& in, std::size_t used) {
+    in.next += used;
+    return Span{in.buffer.get() + in.next, in.end - in.next};
 }
 
 bool read_failed(const TextInput& in) { return in.state == InputState::ReadFailed; }
-
-int read_char(TextInput& in) {
-    if (!fill_span(in)) return kEndOfInput;
-    unsigned char c = in.buffer[in.next++];
-    // A CR that an LF follows is part of one line end.
-    if (c == kCR && in.buffer[in.next] == kLF) c = in.buffer[in.next++];
-    return c;
-}

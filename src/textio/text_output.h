@@ -1,92 +1,95 @@
 // Writing a text stream: each LF goes out as CR LF, in blocks or pieces.
 //
-// A stream owns its failure, as a buffered stream should: once a write has
-// failed, it sends nothing more and drops what it is given, so that what
-// reached the file is a prefix with no gap, until take_write_failure takes
-// the failure at the end of a document.
+// A stream owns its buffer and its failure, as a buffered stream should:
+// once a write or the close has failed, it sends nothing more and drops what
+// it is given, so that what reached the file is a prefix with no gap, until
+// the failure is cleared. It knows nothing of documents: it tells how many
+// bytes it was handed and how many of them reached the system, and whoever
+// knows where documents end counts those a failure broke.
 #pragma once
 
-#include "textio/char_map.h"
 #include "textio/os_handles.h"
-#include "textio/text_input.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
-// Standard output and standard error hold this many characters, counted as
-// handed over (before LF becomes CR LF), unless they are a device.
+// Standard output and standard error, unless they are a file of their own,
+// hold this many characters, counted as handed over (before LF becomes
+// CR LF).
 constexpr std::size_t kStandardBlockChars = 4096;
 // A document file is written in pieces of exactly this many bytes, so that
 // each write starts at a multiple of it; only the last is shorter.
 constexpr std::size_t kFilePieceBytes = std::size_t{1024} * 1024;
 
-// The limit a stream does not have: a file's characters are not counted,
-// and a standard stream's block is full long before its bytes could be.
-constexpr std::size_t kNoLimit = SIZE_MAX;
+// How a stream's output goes out: in blocks of kStandardBlockChars (a
+// standard stream that may share its file with another); in pieces of
+// kFilePieceBytes (a file no other stream writes); or, on a device, in
+// blocks too, but with nothing held back once a write returns.
+enum class OutputMode { StandardBlocks, FilePieces, Device };
 
-// The fields are the stream layer's own; everything else goes through the
+// The fields are this stream's own: everything else goes through the
 // operations below.
 struct TextOutput {
     OsStream os;
     bool is_open = false;
-    // What is held goes out a block at a time once more than `block_chars`
-    // characters are held (a standard stream), or a piece at a time once
-    // `piece_bytes` bytes are (a document file); the other limit is
-    // kNoLimit. Characters are counted only where blocks are.
-    std::size_t block_chars = 0;
-    std::size_t piece_bytes = 0;
+    OutputMode mode = OutputMode::StandardBlocks;
+    // Blocks and a device send the first `limit` characters held once more
+    // are held; pieces send `limit` bytes once that many are held.
+    // Characters are counted only where the limit counts them.
+    std::size_t limit = 0;
     std::size_t capacity = 0;
     std::unique_ptr<unsigned char[]> bytes;
-    std::size_t held_chars = 0;
     std::size_t held_bytes = 0;
-
-    // Whether a write or close has failed since the failure was last taken.
+    std::size_t held_chars = 0;
+    // Bytes handed over since the stream was made, and how many of them
+    // reached the system; after a failure neither moves until it is cleared.
+    std::uint64_t handed = 0;
+    std::uint64_t delivered = 0;
     bool failed = false;
-    // Whether anything was written since the last take: a document begun.
-    bool begun = false;
-    // Documents that ended while their end was still held; they all lie in
-    // the first block or piece, which a take leaves at most full. And those
-    // whose held end a failed write dropped.
-    std::size_t ends_held = 0;
-    std::size_t ends_dropped = 0;
 };
-
-// How a stream's output is gathered: blocks of kStandardBlockChars for the
-// standard streams, pieces of kFilePieceBytes for document files.
-enum class Gathering { StandardBlocks, FilePieces };
 
 enum class CreateResult { Created, Failed, IsTheInput };
 
-// Creates or empties a named file, unless it is the very file `input` reads.
-CreateResult create_text_output(TextOutput& out, const char* name, const TextInput& input);
-void attach_text_output(TextOutput& out, OsHandle handle, Gathering gathering);
-// Writes out what is held, then releases the file; a failure stays to be
-// taken.
+// Creates or empties a named file, in pieces, unless it is the very file
+// `input` is.
+CreateResult create_text_output(TextOutput& out, const char* name, const OsStream& input);
+void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode);
+// Writes out what is held, then releases the handle; a failure of either
+// stays until it is cleared.
 void close_text_output(TextOutput& out);
-
-// Whether writing to `out` would write into the very file `in` reads.
-bool writes_into(const TextOutput& out, const TextInput& in);
+// What the stream writes to, for telling whether it is a file being read.
+const OsStream& output_os(const TextOutput& out);
 
 void write_text(TextOutput& out, std::string_view text);
 // Sends what is held to the system now.
 void flush_text_output(TextOutput& out);
 
-// Takes the stream's failure at the end of a document: answers how many
-// documents a failed write has left incomplete since the last take (this
-// one, when it wrote anything, and each earlier one whose end the failed
-// write held), or 0 when nothing failed; then the stream takes output again,
-// with nothing held. A document whose end is still held is remembered, so
-// that a later failure counts it too.
-std::size_t take_write_failure(TextOutput& out);
+bool output_failed(const TextOutput& out);
+// Drops what is held and takes output again; what was dropped counts as gone.
+void clear_output_failure(TextOutput& out);
+// Bytes handed over so far, and how many of them reached the system.
+std::uint64_t bytes_handed(const TextOutput& out);
+std::uint64_t bytes_delivered(const TextOutput& out);
 
-// For the copy between streams, which stores bytes in the held ones itself.
-// Room behind a block or piece for what the copy may store past it before
-// it sends them.
-constexpr std::size_t kOutputRoom = 1024;
-// Holds `text` as write_text does, but does not write a device through.
-void hold_text(TextOutput& out, std::string_view text);
-// Sends each full block or piece that more is held behind, and moves the
-// rest to the front.
-void send_full(TextOutput& out);
+// For a producer that writes into the stream's buffer itself: room for at
+// least `bytes` bytes and `chars` characters (kUncounted where characters
+// are not counted) at `at`, and, behind it, for what the translation may
+// write past its limits.
+struct OutputRoom {
+    unsigned char* at;
+    std::size_t bytes;
+    std::size_t chars;
+};
+OutputRoom output_room(TextOutput& out);
+// What was put in the room: `bytes` bytes, holding `chars` characters
+// (uncounted, any number, where the stream does not count them).
+struct Filled {
+    std::size_t bytes;
+    std::size_t chars;
+};
+// The stream sends each full block or piece.
+void commit_output(TextOutput& out, Filled filled);
+// The producer may now wait for more: a device gets everything held.
+void hand_over(TextOutput& out);

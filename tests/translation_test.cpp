@@ -1,0 +1,123 @@
+#include "textio/translation.h"
+
+#include "test_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A span as the input stream hands one over: its bytes, then a byte that is
+// not an LF, then no more than the translation says it may load, so that a
+// sanitizer sees any load beyond.
+struct SpanBytes {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size;
+    explicit SpanBytes(const std::string& text)
+        : bytes(new unsigned char[text.size() + kTranslationReadsPast]()), size(text.size()) {
+        std::copy(text.begin(), text.end(), bytes.get());
+    }
+};
+
+// The span's characters: the CR of each CR LF goes.
+std::string characters_of(const std::string& span) {
+    std::string text;
+    for (std::size_t i = 0; i < span.size(); ++i) {
+        if (span[i] == '\r' && i + 1 < span.size() && span[i + 1] == '\n') continue;
+        text += span[i];
+    }
+    return text;
+}
+
+std::size_t chars_in(const std::string& written) {
+    std::size_t line_feeds = 0;
+    for (char c : written) line_feeds += c == '\n' ? 1 : 0;
+    return written.size() - line_feeds;
+}
+
+// Translates the whole span in calls under the limits, each into room of
+// exactly the size the limits and the promises call for; checks each call.
+std::string translated_in_steps(const std::string& span_text, const CharMap& map, std::size_t byte_limit,
+                                std::size_t char_limit) {
+    SpanBytes span(span_text);
+    std::string written;
+    std::size_t at = 0;
+    while (at < span.size) {
+        // Each character goes out in at most one move.
+        std::size_t room_size = (span.size - at) * kWrittenInOneMove;
+        if (byte_limit != SIZE_MAX) room_size = std::min(room_size, byte_limit + kTranslationOverrunBytes);
+        if (char_limit != kUncounted) room_size = std::min(room_size, 2 * (char_limit + kTranslationOverrunChars));
+        std::unique_ptr<unsigned char[]> room(new unsigned char[room_size + kTranslationStoresPast]);
+        Translated done = translate(span.bytes.get() + at, span.size - at, room.get(), byte_limit, char_limit, map);
+        std::string piece(reinterpret_cast<const char*>(room.get()), done.bytes);
+        EXPECT_LE(done.bytes, room_size);
+        if (char_limit != kUncounted) {
+            EXPECT_EQ(done.chars, chars_in(piece));
+            EXPECT_LE(done.chars, char_limit + kTranslationOverrunChars);
+        }
+        bool reached = done.bytes >= byte_limit || (char_limit != kUncounted && done.chars > char_limit);
+        if (at + done.consumed < span.size) {
+            EXPECT_TRUE(reached) << "stopped early at " << at + done.consumed;
+        }
+        if (done.consumed == 0) {
+            ADD_FAILURE() << "no progress at " << at;
+            break;
+        }
+        written += piece;
+        at += done.consumed;
+    }
+    return written;
+}
+
+TEST(Translation, WritesEachCharacterByTheMap) {
+    for (const NamedMap& m : kNamedMaps) {
+        for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+            std::string span = mixed_bytes(seed * 97, seed, false);
+            EXPECT_EQ(translated_in_steps(span, *m.map, SIZE_MAX, kUncounted),
+                      mapped_outside(characters_of(span), m.replacement_of))
+                << m.name << ", seed " << seed;
+        }
+    }
+}
+
+TEST(Translation, StopsAtEachLimitAndGoesOnWhereItStopped) {
+    const std::size_t limits[] = {0, 1, 7, 63, 64, 65, 500, 4096};
+    for (const NamedMap& m : kNamedMaps) {
+        std::string span = mixed_bytes(20000, 5, false);
+        std::string whole = mapped_outside(characters_of(span), m.replacement_of);
+        for (std::size_t limit : limits) {
+            EXPECT_EQ(translated_in_steps(span, *m.map, std::max<std::size_t>(limit, 1), kUncounted), whole)
+                << m.name << ", bytes " << limit;
+            EXPECT_EQ(translated_in_steps(span, *m.map, SIZE_MAX, limit), whole) << m.name << ", chars " << limit;
+        }
+    }
+}
+
+TEST(Translation, DropsTheCrOfACrLfAtEveryPlaceOfAWindow) {
+    // Each CR LF beside a chunk of control bytes (which are all marked),
+    // with and without a lone CR among them, at every place of the window's
+    // four chunks.
+    const std::string controls[] = {"\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0b\x0c\x01\x02\x03\x04\x05",
+                                    "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0b\x0c\x0d\x02\x03\x04\x05"};
+    for (const std::string& beside_bytes : controls) {
+        for (std::size_t chunk = 0; chunk < 4; ++chunk) {
+            for (std::size_t place = 0; place < kChunkSize; ++place) {
+                std::string window(kWindow, 'p');
+                std::size_t beside = chunk < 3 ? chunk + 1 : chunk - 1;
+                window.replace(beside * kChunkSize, kChunkSize, beside_bytes);
+                window.replace(chunk * kChunkSize + place, 2, "\r\n");
+                window.resize(kWindow);
+                std::string span = window + window;
+                EXPECT_EQ(translated_in_steps(span, kItself, SIZE_MAX, kUncounted),
+                          mapped_outside(characters_of(span), test_maps::as_itself))
+                    << "chunk " << chunk << ", place " << place;
+            }
+        }
+    }
+}
+
+}  // namespace
