@@ -36,6 +36,45 @@ std::string prose() {
     return text;
 }
 
+// Lines of 30 to 50 characters: mail, licences, code comments.
+std::string short_lines() {
+    std::mt19937 rng(3);
+    std::string text;
+    while (text.size() < kInputSize) {
+        std::size_t width = 30 + rng() % 21;
+        std::string line;
+        while (line.size() < width) {
+            if (!line.empty()) line += ' ';
+            int word = 2 + static_cast<int>(rng() % 8);
+            for (int i = 0; i < word; ++i) line += static_cast<char>('a' + rng() % 26);
+        }
+        line.resize(width);
+        text += line + "\r\n";
+    }
+    text.resize(kInputSize);
+    return text;
+}
+
+// A tab, a brace or a backslash every 8 to 20 characters.
+std::string dense_marks() {
+    std::mt19937 rng(4);
+    const char kMarks[] = "\t{}\\";
+    std::string text;
+    std::size_t line = 0;
+    while (text.size() < kInputSize) {
+        std::size_t run = 8 + rng() % 13;
+        for (std::size_t i = 0; i < run; ++i) text += rng() % 6 == 0 ? ' ' : static_cast<char>('a' + rng() % 26);
+        text += kMarks[rng() % 4];
+        line += run + 1;
+        if (line > 70) {
+            text += "\r\n";
+            line = 0;
+        }
+    }
+    text.resize(kInputSize);
+    return text;
+}
+
 std::string random_bytes() {
     std::mt19937 rng(2);
     std::string bytes(kInputSize, '\0');
@@ -68,10 +107,14 @@ void copy_text(benchmark::State& state, const std::string& text) {
 }
 
 void BM_CopyProse(benchmark::State& state) { copy_text(state, prose()); }
+void BM_CopyShortLines(benchmark::State& state) { copy_text(state, short_lines()); }
+void BM_CopyDenseMarks(benchmark::State& state) { copy_text(state, dense_marks()); }
 void BM_CopyRandomBytes(benchmark::State& state) { copy_text(state, random_bytes()); }
 
 }  // namespace
 
 BENCHMARK(BM_CopyProse);
+BENCHMARK(BM_CopyShortLines);
+BENCHMARK(BM_CopyDenseMarks);
 BENCHMARK(BM_CopyRandomBytes);
 BENCHMARK_MAIN();

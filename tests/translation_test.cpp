@@ -97,6 +97,23 @@ TEST(Translation, StopsAtEachLimitAndGoesOnWhereItStopped) {
     }
 }
 
+TEST(Translation, PutsMarksAtEveryDistanceWithinAndAcrossWindows) {
+    // Marks of every kind, a CR LF among them, at each distance from one
+    // another up to two windows, from each place of the first window.
+    const std::string marks[] = {"\r\n", "\n", "\t", "{", "\r", "\x80", "\r\r\n"};
+    for (const NamedMap& m : kNamedMaps) {
+        for (std::size_t distance = 0; distance <= 2 * kWindow; ++distance) {
+            for (std::size_t start : {std::size_t{0}, distance % kWindow, kWindow - 1}) {
+                std::string span(start, 'p');
+                for (std::size_t i = 0; span.size() < 4 * kWindow; ++i) span += marks[i % 7] + std::string(distance, 'q');
+                EXPECT_EQ(translated_in_steps(span, *m.map, SIZE_MAX, kUncounted),
+                          mapped_outside(characters_of(span), m.replacement_of))
+                    << m.name << ", distance " << distance << ", from " << start;
+            }
+        }
+    }
+}
+
 TEST(Translation, DropsTheCrOfACrLfAtEveryPlaceOfAWindow) {
     // Each CR LF beside a chunk of control bytes (which are all marked),
     // with and without a lone CR among them, at every place of the window's

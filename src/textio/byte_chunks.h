@@ -55,6 +55,15 @@ bool any_marked(Mask mask) {
     return marked_places(mask) != 0;
 }
 
+// How many places are marked in bits gathered from masks; plain x86-64 has
+// no instruction for it, and the library's call would cost more than this.
+inline unsigned count_places(std::uint64_t places) {
+    places -= (places >> 1) & 0x5555555555555555u;
+    places = (places & 0x3333333333333333u) + ((places >> 2) & 0x3333333333333333u);
+    places = (places + (places >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<unsigned>((places * 0x0101010101010101u) >> 56);
+}
+
 // The first and the last place marked in bits gathered from masks.
 inline unsigned first_place(std::uint64_t places) { return static_cast<unsigned>(__builtin_ctzll(places)); }
 inline unsigned last_place(std::uint64_t places) { return 63 - static_cast<unsigned>(__builtin_clzll(places)); }

@@ -92,8 +92,8 @@ std::uint64_t crs_before_line_feeds(const unsigned char* src) {
 // characters; or, for many, the bits of a mask say, or there is no CR.
 enum class CrLf { None, LookAfter, Masked };
 
-// Stores the replacements of [from, to) at `dst`, each mostly with one move
-// and no branch, and drops the CR of each CR LF; returns the end. For Masked, the
+// Stores the replacements of [from, to) at `dst`, each with one move and no
+// branch, and drops the CR of each CR LF; returns the end. For Masked, the
 // bits of `dropped` mark those CRs from `from` on. The CRs put before LFs
 // are counted in `line_feeds` when the output is counted in characters.
 template <bool kCountsChars, CrLf kCrLf>
@@ -111,6 +111,48 @@ unsigned char* put_replacements(const unsigned char* from, const unsigned char* 
     return dst;
 }
 
+// Where marks are this many or fewer, each costs the same wherever it
+// stands: the window's rest is stored again behind each replacement, so
+// the plain characters before the next mark are already in place. Where
+// they are denser, the characters from the first mark to the last all go
+// through the table, which costs less per character.
+constexpr unsigned kMostMarksWalked = 12;
+
+// The CRs of a window that an LF follows, the byte after the window too, as
+// bits.
+std::uint64_t crs_of_line_ends(const unsigned char* src) {
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
+    for (std::size_t i = 0; i < kWindowChunks; ++i) {
+        Chunk chunk = load_chunk(src + i * kChunkSize);
+        crs |= std::uint64_t{marked_places(chunk == kCR)} << (i * kChunkSize);
+        lfs |= std::uint64_t{marked_places(chunk == kLF)} << (i * kChunkSize);
+    }
+    return crs & ((lfs >> 1) | (std::uint64_t{src[kWindow] == kLF} << (kWindow - 1)));
+}
+
+// Puts out a window at `dst`, where it has been stored whole, a mark at a
+// time; returns the end. The CR of each CR LF is taken out of the marks
+// first: it was stored with the plain characters before its LF, which is
+// then put over it.
+template <bool kCountsChars>
+unsigned char* walk_marks(const unsigned char* src, unsigned char* dst, std::uint64_t places, const CharMap& map,
+                          std::size_t& line_feeds) {
+    std::uint64_t dropped = crs_of_line_ends(src);
+    std::uint64_t after_dropped = dropped << 1;
+    unsigned at = 0;
+    for (std::uint64_t marks = places & ~dropped; marks != 0; marks &= marks - 1) {
+        unsigned place = first_place(marks);
+        dst += place - at - ((after_dropped >> place) & 1);
+        dst += put_written(dst, map, src[place]);
+        if (kCountsChars) line_feeds += map.line_feeds[src[place]];
+        store_window(dst, src + place + 1);
+        at = place + 1;
+    }
+    // A CR that ends the window goes with the LF that begins the next.
+    return dst + (kWindow - at) - (dropped >> (kWindow - 1));
+}
+
 // Puts out one window of characters at `dst`; returns the end.
 template <bool kCountsChars>
 unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const CharMap& map,
@@ -122,9 +164,7 @@ unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const C
         store_chunk(dst + i * kChunkSize, chunk);
     }
     if (places == 0) return dst + kWindow;
-    // The window is stored as it is: its plain start stays. From its first
-    // mark to its last, each character goes through the table, and the
-    // plain end is stored whole after that.
+    // The window is stored as it is: its plain start stays.
     unsigned first = first_place(places);
     unsigned last = last_place(places);
     const unsigned char* from = src + first;
@@ -132,6 +172,8 @@ unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const C
     dst += first;
     if (last - first < kChunkSize) {
         dst = put_replacements<kCountsChars, CrLf::LookAfter>(from, to, 0, dst, map, line_feeds);
+    } else if (count_places(places) <= kMostMarksWalked) {
+        return walk_marks<kCountsChars>(src, dst - first, places, map, line_feeds);
     } else if (has_cr(src)) {
         std::uint64_t dropped = crs_before_line_feeds(src) >> first;
         dst = put_replacements<kCountsChars, CrLf::Masked>(from, to, dropped, dst, map, line_feeds);
