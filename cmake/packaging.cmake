@@ -28,7 +28,7 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_options.cmake)
 if(WIN32)
   install(TARGETS scrivlet RUNTIME DESTINATION .)
   # Text files for Notepad: CR LF line ends.
-  foreach(text README.md:README.txt LICENSE:LICENSE.txt)
+  foreach(text packaging/README-windows.txt:README.txt LICENSE:LICENSE.txt)
     string(REPLACE ":" ";" pair ${text})
     list(GET pair 0 from)
     list(GET pair 1 to)

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Every command the README shows a user, run as it stands in a fresh
+folder with `scrivlet` on the PATH, against what its comment promises: the
+output and every file left behind, byte for byte.
+
+Each code line of README.md must be in COMMANDS below, as a case or as a
+line that another check runs (the build, the package); a line the README
+gains or changes fails this test until the table has it, so the README
+cannot promise a command that nobody ran.
+
+SCRIVLET_BIN names the program; README names the file (README.md beside
+the tests by default).
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from expected import COURIER, USAGE, document  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# The files of the folder each command runs in: notes in UTF-8, as an
+# editor saves them today, and a draft in plain ASCII.
+NOTES = "Café crème, Zürich, 10 €, “quoted”\r\n\t{notes} C:\\path\r\n".encode("utf-8")
+DRAFT = b"A draft\r\nof two lines\r\n"
+FOLDER = {"notes.txt": NOTES, "draft.txt": DRAFT}
+
+
+@dataclass
+class Promise:
+    stdout: bytes = b""
+    created: dict = field(default_factory=dict)  # files the command leaves beside FOLDER's
+
+
+@dataclass
+class Elsewhere:
+    """A line that is not a user command run here, and what checks it."""
+    why: str
+
+
+COMMANDS = {
+    "sudo apt install ./scrivlet_1.0_amd64.deb": Elsewhere("scripts/package installs the package"),
+    "cmake -B build && cmake --build build": Elsewhere(".ci/run builds without GoogleTest"),
+    "sudo cmake --install build": Elsewhere("scripts/package checks what cpack installs"),
+    "bash scripts/example": Elsewhere(".ci/run runs it"),
+    "bash scripts/test": Elsewhere(".ci/run runs it"),
+    "scrivlet [-[t|c]IO] filenames": Elsewhere("the usage line, not a command"),
+    "scrivlet - notes.txt": Promise(created={"notes.txt.rtf": document(NOTES)}),
+    "scrivlet -c notes.txt draft.txt": Promise(created={"notes.txt.rtf": document(NOTES, COURIER),
+                                                        "draft.txt.rtf": document(DRAFT, COURIER)}),
+    "scrivlet -I < notes.txt > notes.rtf": Promise(created={"notes.rtf": document(NOTES)}),
+    "scrivlet -cI < notes.txt > notes.rtf": Promise(created={"notes.rtf": document(NOTES, COURIER)}),
+    "scrivlet -h": Promise(stdout=USAGE),
+    "scrivlet notes.txt": Promise(),
+    "scrivlet -c < notes.txt > notes.rtf": Promise(created={"notes.rtf": b""}),
+    "cat notes.txt draft.txt | scrivlet -I > both.rtf": Promise(created={"both.rtf": document(NOTES + DRAFT)}),
+    "iconv -f UTF-8 -t MACINTOSH notes.txt | scrivlet -I > notes.rtf":
+        Promise(created={"notes.rtf": document(NOTES.decode("utf-8").encode("mac_roman"))}),
+    "scrivlet - notes.txt missing.txt 2>&1 | tr -d '\\r'":
+        Promise(stdout=b"Could not open missing.txt\n", created={"notes.txt.rtf": document(NOTES)}),
+}
+
+
+def code_lines(readme):
+    """The commands of the README's code blocks (lines indented four spaces
+    or more), without their comments."""
+    with open(readme, encoding="utf-8") as f:
+        for line in f:
+            if re.match(r" {4,}\S", line):
+                yield re.split(r"\s{2,}# ", line.strip(), maxsplit=1)[0]
+
+
+def run(command, program):
+    """Runs the command in a fresh folder; returns what went wrong."""
+    promise = COMMANDS[command]
+    with tempfile.TemporaryDirectory(prefix="scrivlet-readme-") as folder:
+        bin_folder = os.path.join(folder, ".bin")
+        os.mkdir(bin_folder)
+        os.symlink(os.path.abspath(program), os.path.join(bin_folder, "scrivlet"))
+        work = os.path.join(folder, "work")
+        os.mkdir(work)
+        for name, data in FOLDER.items():
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(data)
+        env = dict(os.environ, PATH=bin_folder + os.pathsep + os.environ["PATH"])
+        try:
+            done = subprocess.run(["sh", "-c", command], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            return ["still running after 20 s"]
+        problems = []
+        if done.returncode != 0:
+            problems.append("exit status %d, standard error %r" % (done.returncode, done.stderr))
+        if done.stdout != promise.stdout:
+            problems.append("standard output %r, not %r" % (done.stdout, promise.stdout))
+        want = dict(FOLDER, **promise.created)
+        got = {}
+        for name in os.listdir(work):
+            with open(os.path.join(work, name), "rb") as f:
+                got[name] = f.read()
+        for name in sorted(set(want) | set(got)):
+            if want.get(name) != got.get(name):
+                problems.append("%s: %r, not %r" % (name, got.get(name), want.get(name)))
+        return problems
+
+
+def main():
+    program = os.environ.get("SCRIVLET_BIN")
+    if not program:
+        sys.exit("readme_cases.py: set SCRIVLET_BIN to the program to test")
+    readme = os.environ.get("README", os.path.join(ROOT, "README.md"))
+    failed = passed = 0
+    for command in code_lines(readme):
+        if command not in COMMANDS:
+            problems = ["the README shows this line, and the table does not say what it must do"]
+        elif isinstance(COMMANDS[command], Elsewhere):
+            print("--   %s (%s)" % (command, COMMANDS[command].why))
+            continue
+        else:
+            problems = run(command, program)
+        if problems:
+            failed += 1
+            print("FAIL %s" % command)
+            for problem in problems:
+                print("  " + problem)
+        else:
+            passed += 1
+            print("ok   %s" % command)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
