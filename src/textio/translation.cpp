@@ -170,7 +170,16 @@ unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const C
     const unsigned char* from = src + first;
     const unsigned char* to = src + last + 1;
     dst += first;
-    if (last - first < kChunkSize) {
+    if (last == first + 1 && joins_line_feed(from)) {
+        // A line end alone, as most windows of prose hold: its LF.
+        dst += put_written(dst, map, from[1]);
+        if (kCountsChars) line_feeds += map.line_feeds[from[1]];
+    } else if (last == first) {
+        // One mark: a CR of a CR LF whose LF begins the next window goes.
+        std::size_t keep = std::size_t{joins_line_feed(from)} - 1;
+        dst += put_written(dst, map, *from) & keep;
+        if (kCountsChars) line_feeds += map.line_feeds[*from] & keep;
+    } else if (last - first < kChunkSize) {
         dst = put_replacements<kCountsChars, CrLf::LookAfter>(from, to, 0, dst, map, line_feeds);
     } else if (count_places(places) <= kMostMarksWalked) {
         return walk_marks<kCountsChars>(src, dst - first, places, map, line_feeds);
