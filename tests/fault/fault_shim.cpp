@@ -114,38 +114,32 @@ void note(const char* op, int fd, size_t size, long result) {
 // Whether this call is the one chosen to fail; counts it either way.
 bool chosen(Op op) { return ++g_calls[static_cast<int>(op)] == g_fault.call && g_fault.op == op; }
 
-}  // namespace
-
-extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+// A read or a write: done, halved, or failed, as the fault says; logged.
+template <typename Call>
+ssize_t transfer(Op op, const char* name, int fd, size_t size, Call call) {
     ssize_t result;
-    if (!chosen(Op::Read)) {
-        result = real_read(fd, buffer, size);
+    if (!chosen(op)) {
+        result = call(size);
     } else if (g_fault.halves) {
-        result = real_read(fd, buffer, size > 1 ? size / 2 : size);
+        result = call(size > 1 ? size / 2 : size);
     } else {
         errno = g_fault.error;
         result = -1;
     }
     int saved = errno;
-    note("read", fd, size, result);
+    note(name, fd, size, result);
     errno = saved;
     return result;
 }
 
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+    return transfer(Op::Read, "read", fd, size, [&](size_t n) { return real_read(fd, buffer, n); });
+}
+
 extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
-    ssize_t result;
-    if (!chosen(Op::Write)) {
-        result = real_write(fd, bytes, size);
-    } else if (g_fault.halves) {
-        result = real_write(fd, bytes, size > 1 ? size / 2 : size);
-    } else {
-        errno = g_fault.error;
-        result = -1;
-    }
-    int saved = errno;
-    note("write", fd, size, result);
-    errno = saved;
-    return result;
+    return transfer(Op::Write, "write", fd, size, [&](size_t n) { return real_write(fd, bytes, n); });
 }
 
 extern "C" int close(int fd) {
