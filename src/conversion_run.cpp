@@ -22,7 +22,7 @@ struct DocumentEnds {
 
 // How many documents a failure of `out` broke, 0 when nothing failed; then
 // `out` takes output again. A failure after all was delivered, at the close,
-// breaks the last document.
+// breaks the last document; on an output never written to, none.
 std::size_t documents_broken(DocumentEnds& ends, TextOutput& out) {
     while (!ends.pending.empty() && ends.pending.front() <= bytes_delivered(out)) ends.pending.pop_front();
     if (!output_failed(out)) return 0;

@@ -193,6 +193,17 @@ unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const C
     return dst + (kWindow - 1 - last);
 }
 
+// Whether more than `char_limit` characters are written, where they are
+// counted; and whether either limit is reached.
+template <bool kCountsChars>
+bool chars_over(std::size_t written, std::size_t line_feeds, std::size_t char_limit) {
+    return kCountsChars && written - line_feeds > char_limit;
+}
+template <bool kCountsChars>
+bool limits_reached(std::size_t written, std::size_t line_feeds, std::size_t byte_limit, std::size_t char_limit) {
+    return written >= byte_limit || chars_over<kCountsChars>(written, line_feeds, char_limit);
+}
+
 // Translates whole windows from `src`, while at least a window is left
 // before `end` and the limits are not reached; returns where it stopped.
 // A batch takes as many windows as surely stay under the byte limit, plus
@@ -204,13 +215,13 @@ const unsigned char* translate_windows(const unsigned char* src, const unsigned 
                                        const PlainTest& plain_test) {
     while (end - src >= static_cast<std::ptrdiff_t>(kWindow)) {
         std::size_t written = static_cast<std::size_t>(dst - start);
-        if (written >= byte_limit || (kCountsChars && written - line_feeds > char_limit)) break;
+        if (limits_reached<kCountsChars>(written, line_feeds, byte_limit, char_limit)) break;
         std::size_t windows = std::min(static_cast<std::size_t>(end - src) / kWindow,
                                        (byte_limit - written) / kWindowBytes + 1);
         for (const unsigned char* const stop = src + windows * kWindow; src != stop;) {
             dst = copy_window<kCountsChars>(src, dst, map, plain_test, line_feeds);
             src += kWindow;
-            if (kCountsChars && static_cast<std::size_t>(dst - start) - line_feeds > char_limit) break;
+            if (chars_over<kCountsChars>(static_cast<std::size_t>(dst - start), line_feeds, char_limit)) break;
         }
     }
     return src;
@@ -223,8 +234,9 @@ const unsigned char* translate_tail(const unsigned char* src, const unsigned cha
                                     const unsigned char* const start, std::size_t byte_limit,
                                     std::size_t char_limit, std::size_t& line_feeds, const CharMap& map) {
     for (; src != end; ++src) {
-        std::size_t written = static_cast<std::size_t>(dst - start);
-        if (written >= byte_limit || (kCountsChars && written - line_feeds > char_limit)) break;
+        if (limits_reached<kCountsChars>(static_cast<std::size_t>(dst - start), line_feeds, byte_limit, char_limit)) {
+            break;
+        }
         if (joins_line_feed(src)) continue;
         dst += put_written(dst, map, *src);
         if (kCountsChars) line_feeds += map.line_feeds[*src];
