@@ -13,38 +13,57 @@ namespace {
 constexpr std::string_view kStandardInputName = "standard input";
 constexpr std::string_view kStandardOutputName = "standard output";
 
-// Where the documents written to one output end, in bytes handed to it,
-// until those bytes reach the system. A failure breaks every document whose
-// end had not: at most a block or piece of them.
-struct DocumentEnds {
-    std::deque<std::uint64_t> pending;
+// Standard output, where the documents of a run follow one another, and
+// where each ends, in bytes handed to it, until those bytes are settled. A
+// failure breaks every document whose end was not: at most a block or piece
+// of them.
+struct StandardOutput {
+    TextOutput& out;
+    std::deque<std::uint64_t> pending_ends;
 };
 
-// How many documents a failure of `out` broke, 0 when nothing failed; then
-// `out` takes output again. A failure after all was delivered, at the close,
-// breaks the last document; on an output never written to, none.
-std::size_t documents_broken(DocumentEnds& ends, TextOutput& out) {
-    while (!ends.pending.empty() && ends.pending.front() <= bytes_delivered(out)) ends.pending.pop_front();
+// How many documents a failure of standard output broke, 0 when nothing
+// failed; then it takes output again. A failure after all was settled, at
+// the close, breaks the last document; on an output never written to, none.
+std::size_t documents_broken(StandardOutput& stdout_docs) {
+    std::deque<std::uint64_t>& ends = stdout_docs.pending_ends;
+    TextOutput& out = stdout_docs.out;
+    while (!ends.empty() && ends.front() <= bytes_settled(out)) ends.pop_front();
     if (!output_failed(out)) return 0;
-    std::size_t broken = bytes_handed(out) == 0 ? 0 : std::max<std::size_t>(1, ends.pending.size());
-    ends.pending.clear();
+    std::size_t broken = bytes_handed(out) == 0 ? 0 : std::max<std::size_t>(1, ends.size());
+    ends.clear();
     clear_output_failure(out);
     return broken;
 }
 
-void report_broken(Reports& reports, std::size_t documents, std::string_view output_name) {
-    for (; documents > 0; --documents) report(reports, Problem::Write, output_name);
+void report_broken(StandardOutput& stdout_docs, Reports& reports) {
+    for (std::size_t documents = documents_broken(stdout_docs); documents > 0; --documents) {
+        report(reports, Problem::Write, kStandardOutputName);
+    }
 }
 
-// One document from `in` to `out`, and what failed. A document file is
-// closed first, since its close may fail too.
-void convert(TextInput& in, std::string_view input_name, TextOutput& out, std::string_view output_name,
-             DocumentEnds& ends, bool is_document_file, FontFace font, Reports& reports) {
+void write_document(TextInput& in, std::string_view input_name, TextOutput& out, FontFace font, Reports& reports) {
     write_rtf_document(in, out, font);
     if (read_failed(in)) report(reports, Problem::Read, input_name);
-    if (is_document_file) close_text_output(out);
-    ends.pending.push_back(bytes_handed(out));
-    report_broken(reports, documents_broken(ends, out), output_name);
+}
+
+// One document to standard output, after those before it.
+void convert_to_standard_output(TextInput& in, std::string_view input_name, StandardOutput& stdout_docs,
+                                FontFace font, Reports& reports) {
+    write_document(in, input_name, stdout_docs.out, font, reports);
+    stdout_docs.pending_ends.push_back(bytes_handed(stdout_docs.out));
+    report_broken(stdout_docs, reports);
+}
+
+// One document into its own file, closed here, since its close may fail too.
+void convert_to_file(TextInput& in, std::string_view input_name, TextOutput& file, std::string_view output_name,
+                     FontFace font, Reports& reports) {
+    write_document(in, input_name, file, font, reports);
+    close_text_output(file);
+    if (output_failed(file)) {
+        report(reports, Problem::Write, output_name);
+        clear_output_failure(file);
+    }
 }
 
 // Creates the document file for `name`, or says why not.
@@ -57,26 +76,26 @@ bool create_document(TextOutput& file, const std::string& output_name, const Tex
     return false;
 }
 
-void convert_names(const RunPlan& plan, StandardStreams& streams, DocumentEnds& ends_on_stdout, Reports& reports) {
+void convert_names(const RunPlan& plan, StandardOutput& stdout_docs, Reports& reports) {
     // One pair of streams serves every document in turn, so that their
     // buffers are made once.
     TextInput in;
     TextOutput file;
-    bool to_stdout = plan.flow == Flow::FilesToStandardOutput;
     for (const std::string& name : plan.names) {
         if (!open_text_input(in, name.c_str())) {
             report(reports, Problem::Open, name);
             continue;
         }
-        if (to_stdout && same_file(output_os(streams.out), input_os(in))) {
-            report(reports, Problem::IsTheInput, kStandardOutputName);
-        } else if (to_stdout) {
-            convert(in, name, streams.out, kStandardOutputName, ends_on_stdout, false, plan.font, reports);
+        if (plan.flow == Flow::FilesToStandardOutput) {
+            if (same_file(output_os(stdout_docs.out), input_os(in))) {
+                report(reports, Problem::IsTheInput, kStandardOutputName);
+            } else {
+                convert_to_standard_output(in, name, stdout_docs, plan.font, reports);
+            }
         } else {
             std::string output_name = output_name_for(name);
-            DocumentEnds ends_in_file;
             if (create_document(file, output_name, in, reports)) {
-                convert(in, name, file, output_name, ends_in_file, true, plan.font, reports);
+                convert_to_file(in, name, file, output_name, plan.font, reports);
             }
         }
         close_text_input(in);
@@ -89,18 +108,17 @@ std::string output_name_for(const std::string& input_name) { return input_name +
 
 int run_conversions(const RunPlan& plan, StandardStreams& streams) {
     Reports reports{streams.err};
-    DocumentEnds ends_on_stdout;
+    StandardOutput stdout_docs{streams.out, {}};
     if (plan.flow != Flow::StandardInput) {
-        convert_names(plan, streams, ends_on_stdout, reports);
+        convert_names(plan, stdout_docs, reports);
     } else if (same_file(output_os(streams.out), input_os(streams.in))) {
         report(reports, Problem::IsTheInput, kStandardOutputName);
     } else {
-        convert(streams.in, kStandardInputName, streams.out, kStandardOutputName, ends_on_stdout, false, plan.font,
-                reports);
+        convert_to_standard_output(streams.in, kStandardInputName, stdout_docs, plan.font, reports);
     }
     // Standard output is written out and closed before standard error.
     close_text_output(streams.out);
-    report_broken(reports, documents_broken(ends_on_stdout, streams.out), kStandardOutputName);
+    report_broken(stdout_docs, reports);
     flush_text_output(streams.err);
     return exit_status(reports);
 }

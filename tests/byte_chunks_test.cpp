@@ -6,9 +6,9 @@
 
 namespace {
 
-// The marks gathered by multiplication, where no vector instruction does
-// it, against each byte looked at in turn.
-TEST(ByteChunks, GathersTheMarksOfEveryPlace) {
+// The mask's bits gathered by multiplication, where no vector instruction
+// does it, against each byte looked at in turn.
+TEST(ByteChunks, MovemaskGathersTheTopBitOfEveryByte) {
     std::uint32_t state = 7;
     for (int round = 0; round < 2000; ++round) {
         unsigned char bytes[kChunkSize];
@@ -20,8 +20,8 @@ TEST(ByteChunks, GathersTheMarksOfEveryPlace) {
             expected |= (marked ? 1u : 0u) << i;
         }
         auto mask = load_chunk(bytes) == 'x';
-        EXPECT_EQ(gathered_marks(mask), expected);
-        EXPECT_EQ(marked_places(mask), expected);
+        EXPECT_EQ(movemask_portable(mask), expected);
+        EXPECT_EQ(movemask(mask), expected);
     }
 }
 

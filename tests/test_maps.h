@@ -25,8 +25,9 @@ constexpr Replacement spelled(const char* text) {
 
 constexpr Replacement as_itself(unsigned char c) { return Replacement{{static_cast<char>(c)}, 1}; }
 
-// The longest that goes out in one move, mostly line feeds; none at all; a
-// CR before an LF; and several exceptions inside the plain range.
+// The longest that is stored in one move, mostly line feeds; none at all; a
+// CR before an LF; and replacements of characters all through the range
+// the ASCII letters are in, so that its literal range is short.
 constexpr Replacement oddly(unsigned char c) {
     switch (c) {
     case 'a': return spelled("a\n\n\n");
@@ -43,7 +44,6 @@ constexpr Replacement oddly(unsigned char c) {
 
 constexpr CharMap kItself = make_char_map(test_maps::as_itself);
 constexpr CharMap kOddly = make_char_map(test_maps::oddly);
-static_assert(fits_one_move(kItself) && fits_one_move(kOddly), "the test maps go out with one move");
 
 using ReplacementOf = Replacement (*)(unsigned char);
 

@@ -147,19 +147,19 @@ TEST(TextOutput, AFailedWriteStopsTheStreamUntilCleared) {
     // comes next is dropped, not counted.
     write_text(out, std::string(5000, 'b'));
     EXPECT_TRUE(output_failed(out));
-    EXPECT_EQ(bytes_delivered(out), 0u);
+    EXPECT_EQ(bytes_settled(out), 0u);
     std::uint64_t handed = bytes_handed(out);
     write_text(out, "dropped");
     EXPECT_EQ(bytes_handed(out), handed);
     // Cleared, the stream takes output again, with nothing held.
     clear_output_failure(out);
     EXPECT_FALSE(output_failed(out));
-    EXPECT_EQ(bytes_delivered(out), handed);
+    EXPECT_EQ(bytes_settled(out), handed);
     write_text(out, "next");
     EXPECT_FALSE(output_failed(out));
     flush_text_output(out);
     EXPECT_TRUE(output_failed(out));
-    EXPECT_EQ(bytes_handed(out) - bytes_delivered(out), 4u);
+    EXPECT_EQ(bytes_handed(out) - bytes_settled(out), 4u);
 }
 
 TEST(TextOutput, ADeviceFailsAtTheWriteItself) {
@@ -193,10 +193,10 @@ TEST(TextOutput, AFileGoesOutInWholePiecesWithRoomAlwaysLeft) {
     ASSERT_EQ(create_text_output(out, dir.path("out").c_str(), OsStream{}), CreateResult::Created);
     std::size_t total = 0;
     for (std::size_t step = 1; total < kFilePieceBytes + 5000; step = step * 7 % 997 + 1) {
-        OutputRoom room = output_room(out);
-        ASSERT_GE(room.bytes, 1u);
-        std::size_t put = std::min(step, room.bytes + kTranslationOverrunBytes);
-        std::memset(room.at, 'p', put + kTranslationStoresPast);
+        AvailableBuffer buffer = available_buffer(out);
+        ASSERT_GE(buffer.bytes, 1u);
+        std::size_t put = std::min(step, buffer.bytes + kTranslationOverrunBytes);
+        std::memset(buffer.at, 'p', put + kTranslationStoresPast);
         commit_output(out, Filled{put, 0});
         total += put;
         ASSERT_EQ(std::filesystem::file_size(dir.path("out")), total >= kFilePieceBytes ? kFilePieceBytes : 0) << total;

@@ -48,7 +48,7 @@ std::string translated_in_steps(const std::string& span_text, const CharMap& map
     std::size_t at = 0;
     while (at < span.size) {
         // Each character goes out in at most one move.
-        std::size_t room_size = (span.size - at) * kWrittenInOneMove;
+        std::size_t room_size = (span.size - at) * kMostEncodedBytes;
         if (byte_limit != SIZE_MAX) room_size = std::min(room_size, byte_limit + kTranslationOverrunBytes);
         if (char_limit != kUncounted) room_size = std::min(room_size, 2 * (char_limit + kTranslationOverrunChars));
         std::unique_ptr<unsigned char[]> room(new unsigned char[room_size + kTranslationStoresPast]);

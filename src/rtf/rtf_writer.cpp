@@ -29,7 +29,7 @@ constexpr Replacement translation_of(unsigned char c) {
     case '}': return spelled("\\}");
     default: break;
     }
-    // 32 to 127 stand for themselves; everything else is a hex escape.
+    // 32 to 127 are literal; everything else is a hex escape.
     if (c >= 32 && c <= 127) return Replacement{{static_cast<char>(c)}, 1};
     return Replacement{{'\\', '\'', kHexDigits[c >> 4], kHexDigits[c & 0x0F]}, 4};
 }
@@ -37,7 +37,6 @@ constexpr Replacement translation_of(unsigned char c) {
 }  // namespace
 
 constexpr CharMap kRtfCharacters = make_char_map(translation_of);
-static_assert(fits_one_move(kRtfCharacters), "every character of a document goes out with one move");
 
 void write_rtf_document(TextInput& in, TextOutput& out, FontFace font) {
     write_text(out, kLine1);

@@ -7,11 +7,11 @@ void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map) {
         Span span = next_span(in);
         if (span.size == 0) return;
         while (span.size > 0 && !output_failed(out)) {
-            OutputRoom room = output_room(out);
-            Translated done = translate(span.bytes, span.size, room.at, room.bytes, room.chars, map);
+            AvailableBuffer buffer = available_buffer(out);
+            Translated done = translate(span.bytes, span.size, buffer.at, buffer.bytes, buffer.chars, map);
             commit_output(out, Filled{done.bytes, done.chars});
             span = take_span(in, done.consumed);
         }
-        hand_over(out);
+        finish_write(out);
     }
 }

@@ -1,4 +1,4 @@
-// The one pass from an input text stream to an output text stream.
+// The copy from an input text stream to an output text stream, in one pass.
 #pragma once
 
 #include "textio/char_map.h"
@@ -7,6 +7,7 @@
 
 // Reads `in` to its end and writes each character's replacement from `map`
 // to `out`, under the rules of both streams: each span read is translated
-// into the room the output stream gives, and handed over before the next
-// read, which may wait. Reads no more once `out` has failed.
+// into the buffer the output stream makes available, and each write is
+// finished before the next read, which may wait. Reads no more once `out`
+// has failed.
 void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map);

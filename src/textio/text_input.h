@@ -1,4 +1,6 @@
-// Reading a text stream: CR LF arrives as one LF, Ctrl-Z ends the input.
+// Reading a text stream, a span at a time: Ctrl-Z ends the input, and a CR
+// that ends one read is held until the next shows whether an LF follows it.
+// The CR of each CR LF stays in the span: the translation drops it.
 #pragma once
 
 #include "textio/os_handles.h"
@@ -6,34 +8,20 @@
 #include <cstddef>
 #include <memory>
 
-// Files and pipes are read in large blocks. A device is read as before: what
-// one read returns is what its Ctrl-Z rule cuts.
+// Files and pipes are read in large blocks. A device is read in smaller
+// ones: what one read returns is what its Ctrl-Z rule cuts.
 constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
 constexpr std::size_t kDeviceReadSize = std::size_t{64} * 1024;
 
-// The system copies a block into memory fastest when the block starts a
-// page, so the buffer does.
-struct PageAlignedDelete {
-    void operator()(unsigned char* bytes) const;
+// The stream's fields are text_input.cpp's alone; everything else goes
+// through the operations below.
+struct TextInputState;
+struct TextInputStateDelete {
+    void operator()(TextInputState* state) const;
 };
-
-// Where a stream is: open and reading; at its end (end of file, or Ctrl-Z
-// on a file or pipe); stopped by a failed read; or closed, or never opened.
-enum class InputState { Closed, Reading, AtEnd, ReadFailed };
-
-// The fields are this stream's own: everything else goes through the
-// operations below.
 struct TextInput {
-    OsStream os;
-    InputState state = InputState::Closed;
-    // The block read last, with a held CR before it, cut at Ctrl-Z and
-    // before a CR that ends it. Its span [next, end) is still to be
-    // delivered.
-    std::unique_ptr<unsigned char[], PageAlignedDelete> buffer;
-    std::size_t next = 0;
-    std::size_t end = 0;
-    // A CR that ended the last block: whether it stays depends on the next byte.
-    bool holding_cr = false;
+    TextInput();
+    std::unique_ptr<TextInputState, TextInputStateDelete> state;
 };
 
 // Opens a named file; the buffer of an earlier file is reused.

@@ -1,10 +1,10 @@
-// Writing a text stream: each LF goes out as CR LF, in blocks or pieces.
+// Writing a text stream: each LF is written as CR LF, in blocks or pieces.
 //
 // A stream owns its buffer and its failure, as a buffered stream should:
 // once a write or the close has failed, it sends nothing more and drops what
 // it is given, so that what reached the file is a prefix with no gap, until
 // the failure is cleared. It knows nothing of documents: it tells how many
-// bytes it was handed and how many of them reached the system, and whoever
+// bytes it was handed and how many of them it is done with, and whoever
 // knows where documents end counts those a failure broke.
 #pragma once
 
@@ -16,38 +16,28 @@
 #include <string_view>
 
 // Standard output and standard error, unless they are a file of their own,
-// hold this many characters, counted as handed over (before LF becomes
-// CR LF).
+// are written in blocks of this many characters, counted as handed over
+// (before LF becomes CR LF).
 constexpr std::size_t kStandardBlockChars = 4096;
 // A document file is written in pieces of exactly this many bytes, so that
 // each write starts at a multiple of it; only the last is shorter.
 constexpr std::size_t kFilePieceBytes = std::size_t{1024} * 1024;
 
-// How a stream's output goes out: in blocks of kStandardBlockChars (a
+// How a stream's output is written: in blocks of kStandardBlockChars (a
 // standard stream that may share its file with another); in pieces of
 // kFilePieceBytes (a file no other stream writes); or, on a device, in
 // blocks too, but with nothing held back once a write returns.
 enum class OutputMode { StandardBlocks, FilePieces, Device };
 
-// The fields are this stream's own: everything else goes through the
-// operations below.
+// The stream's fields are text_output.cpp's alone; everything else goes
+// through the operations below.
+struct TextOutputState;
+struct TextOutputStateDelete {
+    void operator()(TextOutputState* state) const;
+};
 struct TextOutput {
-    OsStream os;
-    bool is_open = false;
-    OutputMode mode = OutputMode::StandardBlocks;
-    // Blocks and a device send the first `limit` characters held once more
-    // are held; pieces send `limit` bytes once that many are held.
-    // Characters are counted only where the limit counts them.
-    std::size_t limit = 0;
-    std::size_t capacity = 0;
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t held_bytes = 0;
-    std::size_t held_chars = 0;
-    // Bytes handed over since the stream was made, and how many of them
-    // reached the system; after a failure neither moves until it is cleared.
-    std::uint64_t handed = 0;
-    std::uint64_t delivered = 0;
-    bool failed = false;
+    TextOutput();
+    std::unique_ptr<TextOutputState, TextOutputStateDelete> state;
 };
 
 enum class CreateResult { Created, Failed, IsTheInput };
@@ -67,29 +57,31 @@ void write_text(TextOutput& out, std::string_view text);
 void flush_text_output(TextOutput& out);
 
 bool output_failed(const TextOutput& out);
-// Drops what is held and takes output again; what was dropped counts as gone.
+// Drops what is held and takes output again; what was dropped counts as done.
 void clear_output_failure(TextOutput& out);
-// Bytes handed over so far, and how many of them reached the system.
+// Bytes handed over so far, and how many of them the stream is done with:
+// written to the system, or dropped with a failure that was cleared.
 std::uint64_t bytes_handed(const TextOutput& out);
-std::uint64_t bytes_delivered(const TextOutput& out);
+std::uint64_t bytes_settled(const TextOutput& out);
 
 // For a producer that writes into the stream's buffer itself: room for at
 // least `bytes` bytes and `chars` characters (kUncounted where characters
 // are not counted) at `at`, and, behind it, for what the translation may
 // write past its limits.
-struct OutputRoom {
+struct AvailableBuffer {
     unsigned char* at;
     std::size_t bytes;
     std::size_t chars;
 };
-OutputRoom output_room(TextOutput& out);
-// What was put in the room: `bytes` bytes, holding `chars` characters
-// (uncounted, any number, where the stream does not count them).
+AvailableBuffer available_buffer(TextOutput& out);
+// What was put in the buffer: `bytes` bytes, holding `chars` characters
+// (any number, where the stream does not count them).
 struct Filled {
     std::size_t bytes;
     std::size_t chars;
 };
 // The stream sends each full block or piece.
 void commit_output(TextOutput& out, Filled filled);
-// The producer may now wait for more: a device gets everything held.
-void hand_over(TextOutput& out);
+// Ends one write operation: the producer may now wait for more, so a device
+// gets everything held.
+void finish_write(TextOutput& out);

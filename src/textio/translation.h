@@ -1,7 +1,7 @@
-// The one pass's translation, from memory to memory: the characters of a
-// span become what they go out as under a map, each LF as CR LF, and the CR
-// of each CR LF in the span is dropped. It knows no stream: the input
-// stream hands it spans, the output stream room to write into.
+// The translation, from memory to memory: the characters of a span are
+// written as a map says, each LF as CR LF, and the CR of each CR LF in the
+// span is dropped. It knows no stream: the input stream hands it spans, the
+// output stream a buffer to write into.
 #pragma once
 
 #include "textio/byte_chunks.h"
@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Text is judged a window of four chunks at a time.
+// Text is scanned a window of four chunks at a time.
 constexpr std::size_t kWindow = 4 * kChunkSize;
 
 // What the translation may touch beyond what it is given, for the streams
@@ -19,12 +19,11 @@ constexpr std::size_t kWindow = 4 * kChunkSize;
 // an LF, so that a CR that ends the span is a character of its own. It
 // stores up to kTranslationStoresPast bytes past the end of what it wrote,
 // and may write up to kTranslationOverrunChars characters, held in at most
-// kTranslationOverrunBytes bytes, past the limits it is given.
+// kTranslationOverrunBytes bytes, past the limits it is given: a window.
 constexpr std::size_t kTranslationReadsPast = kWindow;
 constexpr std::size_t kTranslationStoresPast = kWindow;
 constexpr std::size_t kTranslationOverrunChars = kWindow * kLongestReplacement;
-constexpr std::size_t kTranslationOverrunBytes = kWindow * kWrittenInOneMove;
-static_assert(kTranslationOverrunBytes <= 2 * kTranslationOverrunChars, "each character is at most two bytes");
+constexpr std::size_t kTranslationOverrunBytes = kWindow * kMostEncodedBytes;
 
 // No limit on the characters written: they are then not counted.
 constexpr std::size_t kUncounted = SIZE_MAX;
@@ -35,8 +34,8 @@ struct Translated {
     std::size_t chars;     // the characters those bytes hold, an LF with its CR one; 0 when uncounted
 };
 
-// Translates span[0, size) into `room` under `map`, and stops at the span's
-// end, or as soon as at least `byte_limit` bytes or more than `char_limit`
-// characters are written.
-Translated translate(const unsigned char* span, std::size_t size, unsigned char* room, std::size_t byte_limit,
+// Translates span[0, size) into `buffer` under `map`, and stops at the
+// span's end, or as soon as at least `byte_limit` bytes or more than
+// `char_limit` characters are written.
+Translated translate(const unsigned char* span, std::size_t size, unsigned char* buffer, std::size_t byte_limit,
                      std::size_t char_limit, const CharMap& map);
