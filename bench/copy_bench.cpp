@@ -1,5 +1,5 @@
 // The translation alone: a document's body from memory to memory, in spans
-// as the reader hands them over and room as a document file gives it, in
+// as the reader hands them over into the buffer of a document file, in
 // bytes of input per second. No system call is made.
 #include "rtf/rtf_writer.h"
 #include "textio/text_input.h"
@@ -56,15 +56,15 @@ std::string short_lines() {
 }
 
 // A tab, a brace or a backslash every 8 to 20 characters.
-std::string dense_marks() {
+std::string dense_escapes() {
     std::mt19937 rng(4);
-    const char kMarks[] = "\t{}\\";
+    const char kEscapes[] = "\t{}\\";
     std::string text;
     std::size_t line = 0;
     while (text.size() < kInputSize) {
         std::size_t run = 8 + rng() % 13;
         for (std::size_t i = 0; i < run; ++i) text += rng() % 6 == 0 ? ' ' : static_cast<char>('a' + rng() % 26);
-        text += kMarks[rng() % 4];
+        text += kEscapes[rng() % 4];
         line += run + 1;
         if (line > 70) {
             text += "\r\n";
@@ -90,14 +90,14 @@ void copy_text(benchmark::State& state, const std::string& text) {
     // A span is a read block, with what the translation may load past it.
     std::vector<unsigned char> input(text.begin(), text.end());
     input.resize(text.size() + kTranslationReadsPast);
-    std::vector<unsigned char> room(kFilePieceBytes + kTranslationOverrunBytes + kTranslationStoresPast);
+    std::vector<unsigned char> buffer(kFilePieceBytes + kTranslationOverrunBytes + kTranslationStoresPast);
     for (auto _ : state) {
         for (std::size_t at = 0; at < text.size();) {
             std::size_t span = std::min(kReadBlockSize, text.size() - at);
             for (std::size_t used = 0; used < span;) {
-                Translated done = translate(input.data() + at + used, span - used, room.data(), kFilePieceBytes,
+                Translated done = translate(input.data() + at + used, span - used, buffer.data(), kFilePieceBytes,
                                             kUncounted, kRtfCharacters);
-                benchmark::DoNotOptimize(room.data());
+                benchmark::DoNotOptimize(buffer.data());
                 used += done.consumed;
             }
             at += span;
@@ -108,13 +108,13 @@ void copy_text(benchmark::State& state, const std::string& text) {
 
 void BM_CopyProse(benchmark::State& state) { copy_text(state, prose()); }
 void BM_CopyShortLines(benchmark::State& state) { copy_text(state, short_lines()); }
-void BM_CopyDenseMarks(benchmark::State& state) { copy_text(state, dense_marks()); }
+void BM_CopyDenseEscapes(benchmark::State& state) { copy_text(state, dense_escapes()); }
 void BM_CopyRandomBytes(benchmark::State& state) { copy_text(state, random_bytes()); }
 
 }  // namespace
 
 BENCHMARK(BM_CopyProse);
 BENCHMARK(BM_CopyShortLines);
-BENCHMARK(BM_CopyDenseMarks);
+BENCHMARK(BM_CopyDenseEscapes);
 BENCHMARK(BM_CopyRandomBytes);
 BENCHMARK_MAIN();

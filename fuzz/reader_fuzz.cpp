@@ -1,4 +1,4 @@
-// The reader and the one pass against the reading rules, written out
+// The reader and the copy against the reading rules, written out
 // plainly once more (tests/reading_rules.h): the text read span by span, and
 // copied with each of two maps to a stream of each mode.
 //

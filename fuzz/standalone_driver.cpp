@@ -32,7 +32,7 @@ std::size_t run_seeds(const std::filesystem::path& folder) {
 
 std::vector<std::uint8_t> generated(std::uint32_t& state, int number) {
     static const std::uint8_t kTelling[] = {'\r', '\n', 0x1A, '{', '}', '\\', '\t', '\f', 0x00, 0x7F, 0x80, 0xFF, '-',
-                                            'h', 'I', 'O', 'c', 't', 1, 2, 3, 15, 16, 63, 64, 65};
+                                            'h',  'I',  'O',  'c', 't', 1,    2,    3,    15,   16,   63,   64,   65};
     auto next = [&state] {
         state = state * 1103515245u + 12345u;
         return state >> 16;
@@ -42,8 +42,9 @@ std::vector<std::uint8_t> generated(std::uint32_t& state, int number) {
     std::vector<std::uint8_t> input(size);
     for (std::uint8_t& byte : input) {
         unsigned pick = next();
-        byte = pick % 3 == 0 ? kTelling[pick % sizeof kTelling]
-                             : pick % 3 == 1 ? static_cast<std::uint8_t>('a' + pick % 26) : static_cast<std::uint8_t>(pick >> 4);
+        byte = pick % 3 == 0   ? kTelling[pick % sizeof kTelling]
+               : pick % 3 == 1 ? static_cast<std::uint8_t>('a' + pick % 26)
+                               : static_cast<std::uint8_t>(pick >> 4);
     }
     return input;
 }

@@ -29,14 +29,14 @@ int hex_value(char digit) {
     return -1;
 }
 
-// The text that the body of a document stands for; aborts on anything that
+// The text that the body of a document encodes; aborts on anything that
 // is not one of the writer's translations.
 std::string decode(const std::string& body) {
     static const struct {
         const char* written;
         char stands_for;
     } kControls[] = {{"\r\n\\par ", '\n'}, {"\\tab ", '\t'}, {"\\page ", '\f'},
-                     {"\\\\", '\\'},        {"\\{", '{'},     {"\\}", '}'}};
+                     {"\\\\", '\\'},       {"\\{", '{'},     {"\\}", '}'}};
     std::string text;
     std::size_t at = 0;
     while (at < body.size()) {

@@ -48,8 +48,8 @@ void write_document(TextInput& in, std::string_view input_name, TextOutput& out,
 }
 
 // One document to standard output, after those before it.
-void convert_to_standard_output(TextInput& in, std::string_view input_name, StandardOutput& stdout_docs,
-                                FontFace font, Reports& reports) {
+void convert_to_standard_output(TextInput& in, std::string_view input_name, StandardOutput& stdout_docs, FontFace font,
+                                Reports& reports) {
     write_document(in, input_name, stdout_docs.out, font, reports);
     stdout_docs.pending_ends.push_back(bytes_handed(stdout_docs.out));
     report_broken(stdout_docs, reports);

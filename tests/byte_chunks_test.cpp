@@ -15,9 +15,9 @@ TEST(ByteChunks, MovemaskGathersTheTopBitOfEveryByte) {
         unsigned expected = 0;
         for (unsigned i = 0; i < kChunkSize; ++i) {
             state = state * 1103515245u + 12345u;
-            bool marked = round < 16 ? i == static_cast<unsigned>(round) : (state >> 16) % 3 == 0;
-            bytes[i] = marked ? 'x' : 'y';
-            expected |= (marked ? 1u : 0u) << i;
+            bool set = round < 16 ? i == static_cast<unsigned>(round) : (state >> 16) % 3 == 0;
+            bytes[i] = set ? 'x' : 'y';
+            expected |= (set ? 1u : 0u) << i;
         }
         auto mask = load_chunk(bytes) == 'x';
         EXPECT_EQ(movemask_portable(mask), expected);

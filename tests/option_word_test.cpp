@@ -59,7 +59,13 @@ const WordCase kWordCases[] = {
     // Letters are case-sensitive; anything else is skipped.
     {{"-ioCTH", "a"}, false, T, kFiles, {"a"}},
     {{"-x9\x80\xff", "a"}, false, T, kFiles, {"a"}},
-    {{"-\xe9" "c", "a"}, false, C, kFiles, {"a"}},
+    {{"-\xe9"
+      "c",
+      "a"},
+     false,
+     C,
+     kFiles,
+     {"a"}},
     // Only the first argument is an option word.
     {{"-c", "-O", "b"}, false, C, kFiles, {"-O", "b"}},
     {{"-", "-h"}, false, T, kFiles, {"-h"}},

@@ -16,7 +16,8 @@ TEST(OsHandles, OneFileIsTheSameIndexOnTheSameVolume) {
         {{7, 0}, {7, 0}, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(same_identity(c.a, c.b), c.same) << c.a.volume << ":" << c.a.index << " " << c.b.volume << ":" << c.b.index;
+        EXPECT_EQ(same_identity(c.a, c.b), c.same)
+            << c.a.volume << ":" << c.a.index << " " << c.b.volume << ":" << c.b.index;
     }
 }
 

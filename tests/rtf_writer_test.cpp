@@ -35,10 +35,10 @@ TEST(RtfWriter, TranslatesEachKindOfCharacter) {
         unsigned char code;
         const char* written;
     } cases[] = {
-        {'\t', "\\tab "}, {'\n', "\r\n\\par "}, {'\f', "\\page "}, {'\\', "\\\\"},  {'{', "\\{"},
-        {'}', "\\}"},     {0, "\\'00"},       {8, "\\'08"},       {11, "\\'0B"},    {13, "\\'0D"},
-        {27, "\\'1B"},    {31, "\\'1F"},      {' ', " "},         {'A', "A"},       {'|', "|"},
-        {'~', "~"},       {127, "\x7f"},      {128, "\\'80"},     {233, "\\'E9"},   {255, "\\'FF"},
+        {'\t', "\\tab "}, {'\n', "\r\n\\par "}, {'\f', "\\page "}, {'\\', "\\\\"}, {'{', "\\{"},
+        {'}', "\\}"},     {0, "\\'00"},         {8, "\\'08"},      {11, "\\'0B"},  {13, "\\'0D"},
+        {27, "\\'1B"},    {31, "\\'1F"},        {' ', " "},        {'A', "A"},     {'|', "|"},
+        {'~', "~"},       {127, "\x7f"},        {128, "\\'80"},    {233, "\\'E9"}, {255, "\\'FF"},
     };
     for (const auto& c : cases) EXPECT_EQ(translated(c.code), c.written) << "code " << int(c.code);
 }
@@ -68,7 +68,10 @@ TEST(RtfWriter, WritesWholeDocuments) {
         {"backslash", "C:\\dir", "C:\\\\dir"},
         {"lone CR", "a\rb", "a\\'0Db"},
         {"high bytes", "caf\xe9 \x80\xff", "caf\\'E9 \\'80\\'FF"},
-        {"Ctrl-Z ends the input", "ab\x1a" "cd", "ab"},
+        {"Ctrl-Z ends the input",
+         "ab\x1a"
+         "cd",
+         "ab"},
     };
     for (const auto& c : cases) EXPECT_EQ(convert(c.input), kTimesPrologue + c.body + "}") << c.label;
 }
@@ -79,14 +82,14 @@ TEST(RtfWriter, CourierChangesOnlyTheFontTable) {
 }
 
 TEST(RtfWriter, TranslatesAtEveryPlaceInAStretchOfPlainText) {
-    // Plain text goes through many bytes at a time: each kind of character is
-    // put at each place of such a stretch, and next to its own kind.
+    // Literal text is copied many bytes at a time: each kind of character is
+    // put at each offset of such a stretch, and next to its own kind.
     const std::string kinds = std::string("\n\t\f\\{}|~\x7f\x1f \x80\xff", 14) + '\0';
     std::string input;
     for (char kind : kinds) {
-        for (std::size_t place = 0; place <= 40; ++place) {
-            input += std::string(place, 'p') + kind + std::string(40 - place, 'q');
-            input += std::string(place % 3 + 1, kind);
+        for (std::size_t offset = 0; offset <= 40; ++offset) {
+            input += std::string(offset, 'p') + kind + std::string(40 - offset, 'q');
+            input += std::string(offset % 3 + 1, kind);
         }
     }
     EXPECT_EQ(convert(input), kTimesPrologue + rtf_body_of(input) + "}");
@@ -101,7 +104,7 @@ TEST(RtfWriter, LongInputMatchesTheCharacterTable) {
         state = state * 1103515245u + 12345u;
         auto byte = static_cast<unsigned char>(state >> 24);
         if (byte == 0x0D || byte == 0x1A) continue;
-        // Long plain stretches too, so that runs cross every boundary.
+        // Long literal stretches too, so that runs cross every boundary.
         if (byte < 8) input.append(9000, 'p');
         input.push_back(static_cast<char>(byte));
     }

@@ -54,7 +54,7 @@ struct NamedMap {
 };
 const NamedMap kNamedMaps[] = {{"itself", &kItself, test_maps::as_itself}, {"oddly", &kOddly, test_maps::oddly}};
 
-// Bytes of every kind that matters, mostly plain, with stretches of plain
+// Bytes of every kind that matters, mostly literal, with stretches of literal
 // text of every length; Ctrl-Z only when asked.
 inline std::string mixed_bytes(std::size_t size, std::uint32_t seed, bool with_ctrl_z) {
     const std::string kinds = "\r\n\r\n\r\rabcde\t\\{}\x7f\x80\xff\x01\x0b";
@@ -93,11 +93,11 @@ inline std::string mapped_outside(const std::string& text, ReplacementOf replace
 // translation with every character as itself; each LF is put back alone.
 inline std::string read_text(TextInput& in) {
     std::string written;
-    std::vector<unsigned char> room;
+    std::vector<unsigned char> buffer;
     for (Span span = next_span(in); span.size > 0; span = next_span(in)) {
-        room.resize(2 * span.size + kTranslationStoresPast);
-        Translated done = translate(span.bytes, span.size, room.data(), room.size(), kUncounted, kItself);
-        written.append(reinterpret_cast<const char*>(room.data()), done.bytes);
+        buffer.resize(2 * span.size + kTranslationStoresPast);
+        Translated done = translate(span.bytes, span.size, buffer.data(), buffer.size(), kUncounted, kItself);
+        written.append(reinterpret_cast<const char*>(buffer.data()), done.bytes);
         take_span(in, done.consumed);
     }
     std::string text;

@@ -30,8 +30,8 @@ std::string copied_to_file(const std::string& input_path, const CharMap& map) {
 
 TEST(TextCopy, WritesWhatReadingEachCharacterGivesFromFiles) {
     // Sizes around the read blocks and the pieces a document is written in.
-    const std::size_t sizes[] = {0, 1, 15, 16, 63, 64, 65, 1000, kReadBlockSize - 1, kReadBlockSize + 1,
-                                 kFilePieceBytes / 3 + 17};
+    const std::size_t sizes[] = {
+        0, 1, 15, 16, 63, 64, 65, 1000, kReadBlockSize - 1, kReadBlockSize + 1, kFilePieceBytes / 3 + 17};
     TempDir dir;
     for (const NamedMap& m : kNamedMaps) {
         std::uint32_t seed = 1;

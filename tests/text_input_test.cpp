@@ -47,7 +47,10 @@ TEST(TextInput, FollowsTheReadingRulesOnFiles) {
         {"CR CR LF", "\r\r\n", "\r\n"},
         {"LF alone", "a\nb", "a\nb"},
         {"CR at the end", "x\r", "x\r"},
-        {"Ctrl-Z ends the input", "ab\x1a" "c\r\n", "ab"},
+        {"Ctrl-Z ends the input",
+         "ab\x1a"
+         "c\r\n",
+         "ab"},
         {"CR before Ctrl-Z", "a\r\x1a\n", "a\r"},
         {"every other byte", std::string("\0\x01\x7f\x80\xff\x1b", 6), std::string("\0\x01\x7f\x80\xff\x1b", 6)},
         {"CR LF at byte 4096", filler(4095) + "\r\nz", filler(4095) + "\nz"},
@@ -55,7 +58,10 @@ TEST(TextInput, FollowsTheReadingRulesOnFiles) {
         {"CR LF starts a read block", filler(block) + "\r\nz", filler(block) + "\nz"},
         {"lone CR ends a read block", filler(block - 1) + "\rz", filler(block - 1) + "\rz"},
         {"CR ends the file at a block", filler(block - 1) + "\r", filler(block - 1) + "\r"},
-        {"Ctrl-Z in a later block", filler(block + 10) + "\x1a" "tail", filler(block + 10)},
+        {"Ctrl-Z in a later block",
+         filler(block + 10) + "\x1a"
+                              "tail",
+         filler(block + 10)},
     };
     for (const auto& c : cases) EXPECT_EQ(read_file_as_text(c.bytes), c.read) << c.label;
 }
@@ -70,11 +76,31 @@ TEST(TextInput, KeepsTheCtrlZRuleOfEachKind) {
         {"pipe: CR LF split", StreamKind::Pipe, {"a\r", "\nb"}, "a\nb"},
         {"pipe: CR then other", StreamKind::Pipe, {"a\r", "b"}, "a\rb"},
         {"pipe: CR last", StreamKind::Pipe, {"a", "\r"}, "a\r"},
-        {"pipe: Ctrl-Z ends all", StreamKind::Pipe, {"ab\x1a" "cd", "ef"}, "ab"},
+        {"pipe: Ctrl-Z ends all",
+         StreamKind::Pipe,
+         {"ab\x1a"
+          "cd",
+          "ef"},
+         "ab"},
         {"pipe: Ctrl-Z block", StreamKind::Pipe, {"a", "\x1a", "b"}, "a"},
-        {"device: Ctrl-Z ends its block", StreamKind::Device, {"ab\x1a" "cd", "ef\r", "\ngh", "\x1a", "ij"}, "abef\ngh"},
-        {"device: Ctrl-Z first ends all", StreamKind::Device, {"\x1a" "ab", "cd"}, ""},
-        {"device: CR before Ctrl-Z meets LF", StreamKind::Device, {"a\r\x1a" "x", "\nb"}, "a\nb"},
+        {"device: Ctrl-Z ends its block",
+         StreamKind::Device,
+         {"ab\x1a"
+          "cd",
+          "ef\r", "\ngh", "\x1a", "ij"},
+         "abef\ngh"},
+        {"device: Ctrl-Z first ends all",
+         StreamKind::Device,
+         {"\x1a"
+          "ab",
+          "cd"},
+         ""},
+        {"device: CR before Ctrl-Z meets LF",
+         StreamKind::Device,
+         {"a\r\x1a"
+          "x",
+          "\nb"},
+         "a\nb"},
         {"device: held CR then Ctrl-Z", StreamKind::Device, {"a\r", "\x1a"}, "a\r"},
         {"device: end of input", StreamKind::Device, {"a", "b"}, "ab"},
     };
@@ -91,14 +117,14 @@ TEST(TextInput, ReadsNothingAfterCtrlZOnAPipe) {
     EXPECT_EQ(source.unread(), std::vector<std::string>{"later"});
 }
 
-TEST(TextInput, DropsTheCrOfEachCrLfAtAnyPlace) {
+TEST(TextInput, DropsTheCrOfEachCrLfAtAnyOffset) {
     // Text between line ends moves many bytes at a time, so a CR LF, a lone
-    // CR and runs of them are put at every place of a stretch.
+    // CR and runs of them are put at every offset of a stretch.
     std::string bytes;
     std::string text;
-    for (std::size_t place = 0; place <= 40; ++place) {
-        std::string before(place, 'a');
-        std::string after(40 - place, 'b');
+    for (std::size_t offset = 0; offset <= 40; ++offset) {
+        std::string before(offset, 'a');
+        std::string after(40 - offset, 'b');
         bytes += before + "\r\n" + after + "\r" + before + "\r\r\n\n" + after;
         text += before + "\n" + after + "\r" + before + "\r\n\n" + after;
     }

@@ -60,7 +60,10 @@ TEST(TextOutput, WritesEachLineFeedAsCrLf) {
         {"x\n", "x\r\n"},
         {"\r\n", "\r\r\n"},
         {"\n\n", "\r\n\r\n"},
-        {"a\x1a" "b", "a\x1a" "b"},
+        {"a\x1a"
+         "b",
+         "a\x1a"
+         "b"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(written_to_file(c.text), c.bytes);
@@ -70,9 +73,9 @@ TEST(TextOutput, WritesALineFeedAtAnyPlaceAsCrLf) {
     // Text between line feeds moves many bytes at a time.
     std::string text;
     std::string bytes;
-    for (std::size_t place = 0; place <= 40; ++place) {
-        std::string before(place, 'a');
-        std::string after(40 - place, 'b');
+    for (std::size_t offset = 0; offset <= 40; ++offset) {
+        std::string before(offset, 'a');
+        std::string after(40 - offset, 'b');
         text += before + "\n" + after + "\n\n" + before;
         bytes += before + "\r\n" + after + "\r\n\r\n" + before;
     }
@@ -97,7 +100,7 @@ TEST(TextOutput, StandardBlocksCountCharactersBeforeTranslation) {
 
 TEST(TextOutput, DeviceHoldsNothingBackAfterAWrite) {
     // Each write is one message on this socket: a device still gets blocks
-    // of 4096 characters, counted afresh after each write goes out.
+    // of 4096 characters, counted afresh after each write is sent.
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
     TextOutput out;
@@ -143,7 +146,7 @@ TEST(TextOutput, AFailedWriteStopsTheStreamUntilCleared) {
     write_text(out, "small");
     EXPECT_FALSE(output_failed(out));
     EXPECT_EQ(bytes_handed(out), 5u);
-    // The block that goes out fails: nothing reached the system, and what
+    // The block that is sent fails: nothing reached the system, and what
     // comes next is dropped, not counted.
     write_text(out, std::string(5000, 'b'));
     EXPECT_TRUE(output_failed(out));
@@ -185,8 +188,8 @@ TEST(TextOutput, AFailedCloseIsAFailure) {
     EXPECT_TRUE(output_failed(out));
 }
 
-TEST(TextOutput, AFileGoesOutInWholePiecesWithRoomAlwaysLeft) {
-    // A producer writing into the room, in steps of every size: nothing
+TEST(TextOutput, AFileIsWrittenInWholePiecesWithBufferAlwaysLeft) {
+    // A producer writing into the available buffer, in steps of every size: nothing
     // reaches the file until a whole piece is held, then exactly a piece.
     TempDir dir;
     TextOutput out;

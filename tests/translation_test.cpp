@@ -39,7 +39,7 @@ std::size_t chars_in(const std::string& written) {
     return written.size() - line_feeds;
 }
 
-// Translates the whole span in calls under the limits, each into room of
+// Translates the whole span in calls under the limits, each into a buffer of
 // exactly the size the limits and the promises call for; checks each call.
 std::string translated_in_steps(const std::string& span_text, const CharMap& map, std::size_t byte_limit,
                                 std::size_t char_limit) {
@@ -47,14 +47,14 @@ std::string translated_in_steps(const std::string& span_text, const CharMap& map
     std::string written;
     std::size_t at = 0;
     while (at < span.size) {
-        // Each character goes out in at most one move.
-        std::size_t room_size = (span.size - at) * kMostEncodedBytes;
-        if (byte_limit != SIZE_MAX) room_size = std::min(room_size, byte_limit + kTranslationOverrunBytes);
-        if (char_limit != kUncounted) room_size = std::min(room_size, 2 * (char_limit + kTranslationOverrunChars));
-        std::unique_ptr<unsigned char[]> room(new unsigned char[room_size + kTranslationStoresPast]);
-        Translated done = translate(span.bytes.get() + at, span.size - at, room.get(), byte_limit, char_limit, map);
-        std::string piece(reinterpret_cast<const char*>(room.get()), done.bytes);
-        EXPECT_LE(done.bytes, room_size);
+        // Each character is stored with at most one move.
+        std::size_t buffer_size = (span.size - at) * kMostEncodedBytes;
+        if (byte_limit != SIZE_MAX) buffer_size = std::min(buffer_size, byte_limit + kTranslationOverrunBytes);
+        if (char_limit != kUncounted) buffer_size = std::min(buffer_size, 2 * (char_limit + kTranslationOverrunChars));
+        std::unique_ptr<unsigned char[]> buffer(new unsigned char[buffer_size + kTranslationStoresPast]);
+        Translated done = translate(span.bytes.get() + at, span.size - at, buffer.get(), byte_limit, char_limit, map);
+        std::string piece(reinterpret_cast<const char*>(buffer.get()), done.bytes);
+        EXPECT_LE(done.bytes, buffer_size);
         if (char_limit != kUncounted) {
             EXPECT_EQ(done.chars, chars_in(piece));
             EXPECT_LE(done.chars, char_limit + kTranslationOverrunChars);
@@ -97,15 +97,16 @@ TEST(Translation, StopsAtEachLimitAndGoesOnWhereItStopped) {
     }
 }
 
-TEST(Translation, PutsMarksAtEveryDistanceWithinAndAcrossWindows) {
-    // Marks of every kind, a CR LF among them, at each distance from one
-    // another up to two windows, from each place of the first window.
-    const std::string marks[] = {"\r\n", "\n", "\t", "{", "\r", "\x80", "\r\r\n"};
+TEST(Translation, PutsEscapesAtEveryDistanceWithinAndAcrossWindows) {
+    // Escapes of every kind, a CR LF among them, at each distance from one
+    // another up to two windows, from each offset of the first window.
+    const std::string escapes[] = {"\r\n", "\n", "\t", "{", "\r", "\x80", "\r\r\n"};
     for (const NamedMap& m : kNamedMaps) {
         for (std::size_t distance = 0; distance <= 2 * kWindow; ++distance) {
             for (std::size_t start : {std::size_t{0}, distance % kWindow, kWindow - 1}) {
                 std::string span(start, 'p');
-                for (std::size_t i = 0; span.size() < 4 * kWindow; ++i) span += marks[i % 7] + std::string(distance, 'q');
+                for (std::size_t i = 0; span.size() < 4 * kWindow; ++i)
+                    span += escapes[i % 7] + std::string(distance, 'q');
                 EXPECT_EQ(translated_in_steps(span, *m.map, SIZE_MAX, kUncounted),
                           mapped_outside(characters_of(span), m.replacement_of))
                     << m.name << ", distance " << distance << ", from " << start;
@@ -114,24 +115,24 @@ TEST(Translation, PutsMarksAtEveryDistanceWithinAndAcrossWindows) {
     }
 }
 
-TEST(Translation, DropsTheCrOfACrLfAtEveryPlaceOfAWindow) {
-    // Each CR LF beside a chunk of control bytes (which are all marked),
-    // with and without a lone CR among them, at every place of the window's
+TEST(Translation, DropsTheCrOfACrLfAtEveryOffsetOfAWindow) {
+    // Each CR LF beside a chunk of control bytes (which are all escaped),
+    // with and without a lone CR among them, at every offset of the window's
     // four chunks.
     const std::string controls[] = {"\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0b\x0c\x01\x02\x03\x04\x05",
                                     "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0b\x0c\x0d\x02\x03\x04\x05"};
     for (const std::string& beside_bytes : controls) {
         for (std::size_t chunk = 0; chunk < 4; ++chunk) {
-            for (std::size_t place = 0; place < kChunkSize; ++place) {
+            for (std::size_t offset = 0; offset < kChunkSize; ++offset) {
                 std::string window(kWindow, 'p');
                 std::size_t beside = chunk < 3 ? chunk + 1 : chunk - 1;
                 window.replace(beside * kChunkSize, kChunkSize, beside_bytes);
-                window.replace(chunk * kChunkSize + place, 2, "\r\n");
+                window.replace(chunk * kChunkSize + offset, 2, "\r\n");
                 window.resize(kWindow);
                 std::string span = window + window;
                 EXPECT_EQ(translated_in_steps(span, kItself, SIZE_MAX, kUncounted),
                           mapped_outside(characters_of(span), test_maps::as_itself))
-                    << "chunk " << chunk << ", place " << place;
+                    << "chunk " << chunk << ", offset " << offset;
             }
         }
     }

@@ -30,6 +30,7 @@ struct OsStream {
 };
 
 // Whether two identities are one file: the same index on the same volume.
+// On Windows a volume the system did not report (0) matches any.
 bool same_identity(const FileIdentity& a, const FileIdentity& b);
 // Whether both are the same regular file.
 bool same_file(const OsStream& a, const OsStream& b);

@@ -47,7 +47,8 @@ bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 bool same_identity(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
 
 bool same_file(const OsStream& a, const OsStream& b) {
-    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile && same_identity(a.identity, b.identity);
+    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile &&
+           same_identity(a.identity, b.identity);
 }
 
 void os_prepare_standard_handles() {

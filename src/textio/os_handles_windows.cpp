@@ -65,7 +65,8 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
 }
 
 bool same_file(const OsStream& a, const OsStream& b) {
-    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile && same_identity(a.identity, b.identity);
+    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile &&
+           same_identity(a.identity, b.identity);
 }
 
 void os_prepare_standard_handles() {
@@ -83,8 +84,7 @@ OsHandle os_standard_handle(StandardStream which) { return os_handle(GetStdHandl
 
 bool os_open_for_reading(const char* name, OsStream* opened) {
     // Without backup semantics a directory cannot be opened at all.
-    HANDLE handle =
-        CreateFileA(name, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(name, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     *opened = os_describe(os_handle(handle));
     return true;

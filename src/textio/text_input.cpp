@@ -105,7 +105,7 @@ void read_block(TextInputState& in) {
 
 void TextInputStateDelete::operator()(TextInputState* state) const { delete state; }
 
-TextInput::TextInput() : state(new TextInputState) {}
+TextInputState* new_text_input_state() { return new TextInputState; }
 
 bool open_text_input(TextInput& in, const char* name) {
     OsStream opened;

@@ -16,12 +16,12 @@ constexpr std::size_t kDeviceReadSize = std::size_t{64} * 1024;
 // The stream's fields are text_input.cpp's alone; everything else goes
 // through the operations below.
 struct TextInputState;
+TextInputState* new_text_input_state();
 struct TextInputStateDelete {
     void operator()(TextInputState* state) const;
 };
 struct TextInput {
-    TextInput();
-    std::unique_ptr<TextInputState, TextInputStateDelete> state;
+    std::unique_ptr<TextInputState, TextInputStateDelete> state{new_text_input_state()};
 };
 
 // Opens a named file; the buffer of an earlier file is reused.
@@ -42,7 +42,7 @@ struct Span {
 
 // The span, read from the system when nothing is left; empty at end of input.
 Span next_span(TextInput& in);
-// Marks the first `used` bytes of the span delivered; returns the rest.
+// Counts the first `used` bytes of the span delivered; returns the rest.
 Span take_span(TextInput& in, std::size_t used);
 
 // Whether the input ended at a failed read, not at its end.

@@ -122,7 +122,7 @@ void commit(TextOutputState& out, Filled filled) {
 
 void TextOutputStateDelete::operator()(TextOutputState* state) const { delete state; }
 
-TextOutput::TextOutput() : state(new TextOutputState) {}
+TextOutputState* new_text_output_state() { return new TextOutputState; }
 
 CreateResult create_text_output(TextOutput& out, const char* name, const OsStream& input) {
     OsStream opened;

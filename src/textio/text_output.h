@@ -32,12 +32,12 @@ enum class OutputMode { StandardBlocks, FilePieces, Device };
 // The stream's fields are text_output.cpp's alone; everything else goes
 // through the operations below.
 struct TextOutputState;
+TextOutputState* new_text_output_state();
 struct TextOutputStateDelete {
     void operator()(TextOutputState* state) const;
 };
 struct TextOutput {
-    TextOutput();
-    std::unique_ptr<TextOutputState, TextOutputStateDelete> state;
+    std::unique_ptr<TextOutputState, TextOutputStateDelete> state{new_text_output_state()};
 };
 
 enum class CreateResult { Created, Failed, IsTheInput };

@@ -189,14 +189,13 @@ bool limits_reached(std::size_t written, std::size_t line_feeds, std::size_t byt
 // one; characters, where counted, are checked after each window.
 template <bool kCountsChars>
 const unsigned char* translate_windows(const unsigned char* src, const unsigned char* end, unsigned char*& dst,
-                                       const unsigned char* const start, std::size_t byte_limit,
-                                       std::size_t char_limit, std::size_t& line_feeds, const CharMap& map,
-                                       const LiteralTest& literal_test) {
+                                       const unsigned char* const start, std::size_t byte_limit, std::size_t char_limit,
+                                       std::size_t& line_feeds, const CharMap& map, const LiteralTest& literal_test) {
     while (end - src >= static_cast<std::ptrdiff_t>(kWindow)) {
         std::size_t written = static_cast<std::size_t>(dst - start);
         if (limits_reached<kCountsChars>(written, line_feeds, byte_limit, char_limit)) break;
-        std::size_t windows = std::min(static_cast<std::size_t>(end - src) / kWindow,
-                                       (byte_limit - written) / kWindowBytes + 1);
+        std::size_t windows =
+            std::min(static_cast<std::size_t>(end - src) / kWindow, (byte_limit - written) / kWindowBytes + 1);
         for (const unsigned char* const stop = src + windows * kWindow; src != stop;) {
             dst = copy_window<kCountsChars>(src, dst, map, literal_test, line_feeds);
             src += kWindow;
@@ -210,8 +209,8 @@ const unsigned char* translate_windows(const unsigned char* src, const unsigned 
 // time; returns where it stopped.
 template <bool kCountsChars>
 const unsigned char* translate_tail(const unsigned char* src, const unsigned char* end, unsigned char*& dst,
-                                    const unsigned char* const start, std::size_t byte_limit,
-                                    std::size_t char_limit, std::size_t& line_feeds, const CharMap& map) {
+                                    const unsigned char* const start, std::size_t byte_limit, std::size_t char_limit,
+                                    std::size_t& line_feeds, const CharMap& map) {
     for (; src != end; ++src) {
         if (limits_reached<kCountsChars>(static_cast<std::size_t>(dst - start), line_feeds, byte_limit, char_limit)) {
             break;
@@ -230,8 +229,8 @@ Translated translate_counting(const unsigned char* span, std::size_t size, unsig
     const unsigned char* const end = span + size;
     unsigned char* dst = buffer;
     std::size_t line_feeds = 0;
-    const unsigned char* src = translate_windows<kCountsChars>(span, end, dst, buffer, byte_limit, char_limit,
-                                                               line_feeds, map, literal_test);
+    const unsigned char* src =
+        translate_windows<kCountsChars>(span, end, dst, buffer, byte_limit, char_limit, line_feeds, map, literal_test);
     if (end - src < static_cast<std::ptrdiff_t>(kWindow)) {
         src = translate_tail<kCountsChars>(src, end, dst, buffer, byte_limit, char_limit, line_feeds, map);
     }

@@ -72,16 +72,16 @@ def many_documents_and_messages():
 def windows_with_crlf_beside_controls():
     """64-byte windows, each with a CR LF in one of its four chunks and a
     chunk of nothing but bytes below LF or just above it beside it (with a
-    lone CR among them, and without), at every place."""
+    lone CR among them, and without), at every offset."""
     data = b""
     for controls in (bytes(range(1, 10)) + b"\x0b\x0c\x01\x02\x03\x04\x05",
                      bytes(range(1, 10)) + b"\x0b\x0c\x0d\x02\x03\x04\x05"):
         for chunk in range(4):
-            for place in range(16):
+            for offset in range(16):
                 window = bytearray(b"p" * 64)
                 beside = chunk + 1 if chunk < 3 else chunk - 1
                 window[16 * beside:16 * beside + 16] = controls
-                at = 16 * chunk + place
+                at = 16 * chunk + offset
                 window[at:at + 2] = b"\r\n"
                 data += bytes(window[:64])
     return data
@@ -127,8 +127,8 @@ CASES = [
                                    b"\\par x\\}")}),
     Case("text conventions: CR LF, lone CR, Ctrl-Z", ["-", "t"],
          files={"t": b"a\r\nb\rc\r\r\nd\x1aafter"}, created={"t.rtf": doc(b"a\r\n\\par b\\'0Dc\\'0D\r\n\\par d")}),
-    Case("every byte class", ["-O", "bytes"], files={"bytes": bytes([0, 9, 11, 12, 31, 32, 92, 123, 124, 125,
-                                                                       126, 127, 128, 233, 255])},
+    Case("every byte class", ["-O", "bytes"],
+         files={"bytes": bytes([0, 9, 11, 12, 31, 32, 92, 123, 124, 125, 126, 127, 128, 233, 255])},
          stdout=doc(b"\\'00\\tab \\'0B\\page \\'1F \\\\\\{|\\}~\x7f\\'80\\'E9\\'FF")),
 
     # Words that convert nothing.
@@ -231,7 +231,7 @@ CASES = [
     # Input in many small pieces, each one read.
     Case("standard input in 400 small pieces", ["-I"], stdin=MessagesIn(PIECES),
          stdout=document(b"".join(PIECES)), needs=(MESSAGES,)),
-    Case("a CR LF beside a chunk of control bytes, at every place of a window", ["-", "w"],
+    Case("a CR LF beside a chunk of control bytes, at every offset of a window", ["-", "w"],
          files={"w": WINDOWS}, created={"w.rtf": document(WINDOWS)}),
 
     # Many names with few descriptors: each input and output is closed in turn.

@@ -75,8 +75,8 @@ def check_commands(program, run_with, readme):
             got = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)
                    if name != "scrivlet.exe" and name not in TEXTS}
             if got != created or (shown is not None and done.stdout != shown) or done.returncode != 0:
-                failures.append("%s: left %r, printed %r, status %d" % (command, sorted(got), done.stdout,
-                                                                     done.returncode))
+                failures.append("%s: left %r, printed %r, status %d"
+                                % (command, sorted(got), done.stdout, done.returncode))
     return failures
 
 

@@ -60,14 +60,15 @@ int real_ftruncate(int fd, off_t length) {
     return call(fd, length);
 }
 
-#define ERRNO_NAME(name) {#name, name}
+#define ERRNO_NAME(name) \
+    { #name, name }
 const struct {
     const char* name;
     int error;
 } kErrnoNames[] = {
-    ERRNO_NAME(EIO),    ERRNO_NAME(ENOSPC), ERRNO_NAME(EPERM),  ERRNO_NAME(EFBIG),  ERRNO_NAME(EDQUOT),
-    ERRNO_NAME(EINTR),  ERRNO_NAME(EAGAIN), ERRNO_NAME(EBADF),  ERRNO_NAME(EINVAL), ERRNO_NAME(EACCES),
-    ERRNO_NAME(EROFS),  ERRNO_NAME(EPIPE),  ERRNO_NAME(ENOMEM), ERRNO_NAME(ENXIO),  ERRNO_NAME(ESTALE),
+    ERRNO_NAME(EIO),    ERRNO_NAME(ENOSPC), ERRNO_NAME(EPERM),   ERRNO_NAME(EFBIG),  ERRNO_NAME(EDQUOT),
+    ERRNO_NAME(EINTR),  ERRNO_NAME(EAGAIN), ERRNO_NAME(EBADF),   ERRNO_NAME(EINVAL), ERRNO_NAME(EACCES),
+    ERRNO_NAME(EROFS),  ERRNO_NAME(EPIPE),  ERRNO_NAME(ENOMEM),  ERRNO_NAME(ENXIO),  ERRNO_NAME(ESTALE),
     ERRNO_NAME(EISDIR), ERRNO_NAME(ENOENT), ERRNO_NAME(ETXTBSY),
 };
 #undef ERRNO_NAME
@@ -76,7 +77,8 @@ Fault parse(const char* setting) {
     Fault fault;
     char op[16] = {};
     char kind[16] = {};
-    if (setting == nullptr || std::sscanf(setting, "%15[a-z]:%ld:%15[A-Za-z]", op, &fault.call, kind) != 3) return fault;
+    if (setting == nullptr || std::sscanf(setting, "%15[a-z]:%ld:%15[A-Za-z]", op, &fault.call, kind) != 3)
+        return fault;
     const char* ops[] = {"read", "write", "close", "ftruncate"};
     for (int i = 0; i < static_cast<int>(Op::Count); ++i) {
         if (std::strcmp(op, ops[i]) == 0) fault.op = static_cast<Op>(i);
