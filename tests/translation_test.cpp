@@ -115,6 +115,27 @@ TEST(Translation, PutsEscapesAtEveryDistanceWithinAndAcrossWindows) {
     }
 }
 
+TEST(Translation, DropsTheCrsOfAChunkOfLineEndsBesideAnEscape) {
+    // Sixteen bytes of CR LF lines in one chunk of a window, an escape in
+    // another and no other CR: more escapes than are walked one by one, far
+    // apart, and each CR of a line end dropped, never written.
+    const std::string lines = "\r\n\r\n\r\na\r\n\r\n\r\nb\r\n";
+    const std::string escapes[] = {"\t", "{", "\\"};
+    for (std::size_t chunk = 0; chunk < 4; ++chunk) {
+        for (const std::string& escape : escapes) {
+            std::string window(kWindow, 'p');
+            window.replace(chunk * kChunkSize, kChunkSize, lines);
+            window[(chunk + 2) % 4 * kChunkSize + 5] = escape[0];
+            std::string span = window + std::string(kWindow, 'q');
+            for (const NamedMap& m : kNamedMaps) {
+                EXPECT_EQ(translated_in_steps(span, *m.map, SIZE_MAX, kUncounted),
+                          mapped_outside(characters_of(span), m.replacement_of))
+                    << m.name << ", chunk " << chunk << ", escape " << escape;
+            }
+        }
+    }
+}
+
 TEST(Translation, DropsTheCrOfACrLfAtEveryOffsetOfAWindow) {
     // Each CR LF beside a chunk of control bytes (which are all escaped),
     // with and without a lone CR among them, at every offset of the window's

@@ -94,6 +94,7 @@ PIECES = tuple(b"%09d\n" % i if i % 3 == 0 else bytes(range(0x80 + i % 100, 0x8a
 MANY_ARGS, MANY_FILES, MANY_LOG = many_documents_and_messages()
 WINDOWS = windows_with_crlf_beside_controls()
 FORTY = ["n%02d" % i for i in range(40)]
+FOLDERS = ["dir%02d" % i for i in range(40)]
 
 
 CASES = [
@@ -237,6 +238,10 @@ CASES = [
     # Many names with few descriptors: each input and output is closed in turn.
     Case("forty names with sixteen descriptors", ["-"] + FORTY, files={n: A for n in FORTY},
          created={n + ".rtf": A_DOC for n in FORTY}, limits={"nofile": 16}, needs=(LIMITS,)),
+    Case("forty directories with sixteen descriptors, then a file", ["-"] + FOLDERS + ["a"],
+         files={**{n: Directory() for n in FOLDERS}, "a": A},
+         stderr=b"".join(open_failed(n.encode()) for n in FOLDERS), created={"a.rtf": A_DOC},
+         limits={"nofile": 16}, needs=(LIMITS,)),
     Case("forty documents that are their inputs with sixteen descriptors, then a real one", ["-"] + FORTY + ["a"],
          files={**{n: A for n in FORTY}, **{n + ".rtf": HardLink(n) for n in FORTY}, "a": A},
          stderr=b"".join(b"Could not write %s.rtf: it is the input file\r\n" % n.encode() for n in FORTY),

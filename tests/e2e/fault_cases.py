@@ -86,8 +86,7 @@ class Run:
                 out.write(done.stdout)
         self.status = done.returncode
         self.stderr = done.stderr
-        with open(log) as f:
-            calls = [line.rsplit(maxsplit=3) for line in f]
+        calls = logged_calls(log)
         self.reads = [int(result) for op, _, _, result in calls if op == "read"]
         self.writes = [int(size) for op, _, size, _ in calls if op == "write"]
         self.closed = [(int(fd), path) for op, fd, path, _ in calls if op == "close"]
@@ -95,6 +94,17 @@ class Run:
 
     def calls(self, op):
         return {"read": self.reads, "write": self.writes, "close": self.closed, "ftruncate": self.truncated}[op]
+
+
+def logged_calls(log):
+    """The calls the shim logged, each (op, fd, size or path, result)."""
+    calls = []
+    with open(log) as f:
+        for line in f:
+            op, fd, rest = line.rstrip("\n").split(" ", 2)
+            size, result = rest.rsplit(" ", 1)
+            calls.append((op, fd, size, result))
+    return calls
 
 
 class Scenario:
@@ -246,10 +256,15 @@ def check_run(scenario, folder, fault, want_files, want_stderr, want_status):
         problems.append("status %d, not %d" % (run.status, want_status))
     if run.stderr != want_stderr:
         problems.append("standard error %r, not %r" % (run.stderr, want_stderr))
-    got = files_of(folder)
-    for name in sorted(set(got) | set(want_files)):
-        if got.get(name) != want_files.get(name):
-            g, w = got.get(name), want_files.get(name)
+    return problems + differences(files_of(folder), want_files)
+
+
+def differences(got, want):
+    """How the files `got` differ from those wanted, both {name: bytes}."""
+    problems = []
+    for name in sorted(set(got) | set(want)):
+        if got.get(name) != want.get(name):
+            g, w = got.get(name), want.get(name)
             problems.append("%s: %s bytes, not %s; first difference at %s"
                             % (name, None if g is None else len(g), None if w is None else len(w),
                                first_difference(g or b"", w or b"")))
@@ -291,6 +306,108 @@ def try_fault(scenario, fault, want):
     with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
         lay_out(folder, scenario)
         return check_run(scenario, folder, fault, *want)
+
+
+class Fixed:
+    """A run with given faults and what it must give, in numbers of its own:
+    the sizes of reads and writes, and what a failed wait or an interrupted
+    open must lead to, do not come from a clean run."""
+
+    def __init__(self, name, args, files, fault, stdout=b"", stderr=b"", status=0, created=None, stdin=None,
+                 stdout_to="file", calls=None):
+        self.name, self.args, self.files, self.fault = name, args, files, fault
+        self.stdout, self.stderr, self.status = stdout, stderr, status
+        self.created = created or {}
+        self.stdin = stdin          # bytes through a pipe, or None for nothing
+        self.stdout_to = stdout_to  # "file" (out, a file of its own) or "pipe"
+        # (op, fd, sizes) that the log must show first, or None; the fd
+        # "named" stands for the descriptors of named files.
+        self.calls = calls
+
+
+def run_fixed(row):
+    """Runs the row in a folder of its own; returns what went wrong."""
+    with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
+        for name, data in row.files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        log = os.path.join(folder, "calls.log")
+        env = dict(os.environ, LD_PRELOAD=os.path.abspath(os.environ["SCRIVLET_FAULT_SHIM"]), SCRIVLET_FAULT_LOG=log,
+                   ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+        if row.fault:
+            env["SCRIVLET_FAULT"] = row.fault
+        program = os.path.abspath(os.environ["SCRIVLET_BIN"])
+        stdin = subprocess.DEVNULL
+        if row.stdin is not None:
+            stdin, writer = os.pipe()
+            os.write(writer, row.stdin)  # less than a pipe holds
+            os.close(writer)
+        try:
+            with open(os.path.join(folder, "out"), "wb") as out:
+                done = subprocess.run([program] + row.args, cwd=folder, env=env, stdin=stdin,
+                                      stdout=out if row.stdout_to == "file" else subprocess.PIPE,
+                                      stderr=subprocess.PIPE, timeout=20)
+        except subprocess.TimeoutExpired:
+            return ["still running after 20 s"]
+        finally:
+            if row.stdin is not None:
+                os.close(stdin)
+        problems = []
+        if done.returncode != row.status:
+            problems.append("status %d, not %d" % (done.returncode, row.status))
+        if done.stderr != row.stderr:
+            problems.append("standard error %r, not %r" % (done.stderr, row.stderr))
+        got = files_of(folder)
+        if row.stdout_to == "pipe":
+            got["out"] = done.stdout
+        want = dict(row.files, out=row.stdout, **row.created)
+        problems += differences(got, want)
+        if row.calls:
+            op, fd, sizes = row.calls
+            made = [int(size) for o, f, size, _ in logged_calls(log)
+                    if o == op and (f == str(fd) or fd == "named" and int(f) > 2)]
+            if made[:len(sizes)] != sizes:
+                problems.append("%s on %s: %r, not at first %r" % (op, fd, made[:len(sizes) + 2], sizes))
+        return problems
+
+
+def fixed_rows():
+    small = {"a": text(3000, 11), "b": text(100, 12), "c": text(5000, 13)}
+    letters = b"abcdefghij" * 30000  # 300,000 bytes that are all literal characters
+    long_doc = text(2 * 1024 * 1024, 14)
+    piece = 1024 * 1024
+    return [
+        # Sizes: each is the program's own, and must not drift.
+        Fixed("-O over small files into a file of its own is one write", ["-O", "a", "b", "c"], small, None,
+              stdout=b"".join(document(small[n]) for n in "abc"),
+              calls=("write", 1, [sum(len(document(small[n])) for n in "abc")])),
+        Fixed("a document over 1 MiB starts with a write of exactly 1 MiB", ["-", "long"], {"long": long_doc}, None,
+              created={"long.rtf": document(long_doc)}, calls=("write", "named", [piece, piece])),
+        Fixed("a file is read in requests of exactly 256 KiB", ["-", "long"], {"long": long_doc}, None,
+              created={"long.rtf": document(long_doc)}, calls=("read", "named", [READ_BLOCK] * 5)),
+        Fixed("the second read of a 300,000-byte file fails: the first 262,144 characters", ["-", "letters"],
+              {"letters": letters}, "read:2:EIO", stderr=b"Could not read letters\r\n", status=1,
+              created={"letters.rtf": document(letters[:262144])}),
+        # A wait that itself fails is a failed read or write, never retried.
+        Fixed("a failed wait for standard input (EINVAL)", ["-I"], {}, "read:1:EAGAIN,poll:1:EINVAL", stdin=b"lost",
+              stdout=document(b""), stderr=b"Could not read standard input\r\n", status=1),
+        Fixed("a failed wait for standard input (ENOMEM)", ["-I"], {}, "read:1:EAGAIN,poll:1:ENOMEM", stdin=b"lost",
+              stdout=document(b""), stderr=b"Could not read standard input\r\n", status=1),
+        Fixed("a failed wait for standard output (EINVAL)", ["-O", "a"], small, "write:1:EAGAIN,poll:1:EINVAL",
+              stderr=b"Could not write standard output\r\n", status=1, stdout_to="pipe"),
+        Fixed("a failed wait for a document file (ENOMEM)", ["-", "a", "b"], small, "write:1:EAGAIN,poll:1:ENOMEM",
+              stderr=b"Could not write a.rtf\r\n", status=1, created={"a.rtf": b"", "b.rtf": document(small["b"])}),
+        # An interrupted open is made again.
+        Fixed("the open of an input is interrupted", ["-", "a", "b"], small, "open:1:EINTR",
+              created={"a.rtf": document(small["a"]), "b.rtf": document(small["b"])}),
+        Fixed("the open of a document is interrupted", ["-", "a", "b"], small, "open:2:EINTR,open:4:EINTR",
+              created={"a.rtf": document(small["a"]), "b.rtf": document(small["b"])}),
+    ]
+
+
+def pool_map(function, items):
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+        return list(pool.map(function, items))
 
 
 def main():
@@ -336,6 +453,13 @@ def main():
                     print("FAIL %s, %s: %s" % (scenario.name, fault, "; ".join(problems)))
             print("ok   %s: %d reads, %d writes, %d closes and %d truncations, each failed in turn" %
                   (scenario.name, len(clean.reads), len(clean.writes), len(clean.closed), len(clean.truncated)))
+    for row, problems in zip(fixed_rows(), pool_map(run_fixed, fixed_rows())):
+        runs += 1
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (row.name, "; ".join(problems)))
+        else:
+            print("ok   %s" % row.name)
     print("faults: %d runs, %d failed" % (runs, failed))
     return 1 if failed else 0
 

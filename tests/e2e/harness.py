@@ -8,12 +8,14 @@ import os
 import pwd
 import resource
 import shlex
+import shutil
 import signal
 import socket
 import subprocess
 import tempfile
 import threading
 import time
+import traceback
 from dataclasses import dataclass, field
 
 
@@ -133,12 +135,39 @@ def fixtures_used(case):
     return used
 
 
-def command_for(args):
+def the_program():
     program = os.environ["SCRIVLET_BIN"]
     if os.sep in program:  # the cases run in folders of their own
         program = os.path.abspath(program)
+    return program
+
+
+def command_for(args, program):
     run_with = shlex.split(os.environ.get("SCRIVLET_RUN_WITH", ""))
     return run_with + [program] + [os.fsdecode(a) if isinstance(a, bytes) else a for a in args]
+
+
+def open_to_all(path):
+    """Whether every user may pass through each folder above `path`."""
+    path = os.path.abspath(path)
+    while True:
+        if not os.stat(path).st_mode & 0o001:
+            return False
+        if path == os.path.dirname(path):
+            return True
+        path = os.path.dirname(path)
+
+
+def folder_base(unprivileged):
+    """Where a case's folder is made: the usual temporary folder, or for a
+    case run as another user one that user can reach (the tests' own
+    temporary folder may be in root's home, mode 700)."""
+    if not unprivileged:
+        return None
+    for base in (tempfile.gettempdir(), "/tmp", "/var/tmp"):
+        if os.path.isdir(base) and open_to_all(base):
+            return base
+    raise RuntimeError("no temporary folder that every user can reach")
 
 
 def lay_out(folder, files):
@@ -281,7 +310,15 @@ def end_group(proc):
 
 def run_case(case):
     """Returns a list of differences; empty when the case passes."""
-    with tempfile.TemporaryDirectory(prefix="scrivlet-e2e-") as folder:
+    ids = unprivileged_ids() if case.unprivileged else None
+    with tempfile.TemporaryDirectory(prefix="scrivlet-e2e-", dir=folder_base(ids)) as folder:
+        program = the_program()
+        if ids:
+            # A copy the other user can reach, wherever the build is.
+            tools = os.path.join(folder, ".program")
+            os.mkdir(tools)
+            program = shutil.copy(program, tools)
+            os.chmod(folder, 0o755)
         lay_out(folder, case.files)
         opened = []
 
@@ -325,7 +362,6 @@ def run_case(case):
         else:
             stdout = open_stream(case.stdout_to, "w")
         stderr = subprocess.STDOUT if case.stderr_to == MERGED else subprocess.PIPE
-        ids = unprivileged_ids() if case.unprivileged else None
         if ids:
             open_to(folder, ids)
 
@@ -347,7 +383,7 @@ def run_case(case):
 
         hung = False
         try:
-            proc = subprocess.Popen(command_for(case.args), cwd=folder, stdin=stdin, stdout=stdout,
+            proc = subprocess.Popen(command_for(case.args, program), cwd=folder, stdin=stdin, stdout=stdout,
                                     stderr=stderr, preexec_fn=prepare_child, start_new_session=True)
             if feeder:
                 feeder.start()
@@ -377,6 +413,7 @@ def run_case(case):
         if proc.returncode != case.status:
             problems.append(f"exit status: want {case.status}, got {proc.returncode}")
         want, got = expected_folder(case, folder), look_at(folder)
+        got = {name: data for name, data in got.items() if not name.startswith(".program")}
         for name in sorted(set(want) | set(got)):
             if want.get(name) != got.get(name):
                 problems.append(f"{name}\n  want {want.get(name)!r}\n  got  {got.get(name)!r}")
@@ -396,7 +433,10 @@ def run_all(cases, lacking=()):
             print(f"skip {case.name} (needs {', '.join(sorted(missing))})")
             continue
         else:
-            problems = run_case(case)
+            try:
+                problems = run_case(case)
+            except Exception:  # the harness's own trouble is this case's failure, never the table's end
+                problems = ["the harness failed:\n" + traceback.format_exc().rstrip()]
         if problems:
             failed += 1
             print(f"FAIL {case.name}")

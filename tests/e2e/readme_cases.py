@@ -26,8 +26,14 @@ from expected import COURIER, USAGE, document  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # The files of the folder each command runs in: notes in UTF-8, as an
-# editor saves them today, and a draft in plain ASCII.
-NOTES = "Café crème, Zürich, 10 €, “quoted”\r\n\t{notes} C:\\path\r\n".encode("utf-8")
+# editor saves them today, with characters Mac Roman holds and two it does
+# not; and a draft in plain ASCII.
+NOTES_TEXT = "Café crème, Zürich, 10 €, “quoted”\r\n\t{notes} C:\\path\r\nŁukasz wrote 日本語\r\n"
+NOTES = NOTES_TEXT.encode("utf-8")
+# What iconv makes of them: with likenesses, and up to the first character
+# Mac Roman lacks.
+NOTES_TRANSLITERATED = NOTES_TEXT.replace("Ł", "L").replace("日本語", "???").encode("mac_roman")
+NOTES_UP_TO_LACK = NOTES_TEXT[:NOTES_TEXT.index("Ł")].encode("mac_roman")
 DRAFT = b"A draft\r\nof two lines\r\n"
 FOLDER = {"notes.txt": NOTES, "draft.txt": DRAFT}
 
@@ -36,6 +42,8 @@ FOLDER = {"notes.txt": NOTES, "draft.txt": DRAFT}
 class Promise:
     stdout: bytes = b""
     created: dict = field(default_factory=dict)  # files the command leaves beside FOLDER's
+    status: int = 0
+    stderr: bytes = b""
 
 
 @dataclass
@@ -46,6 +54,7 @@ class Elsewhere:
 
 COMMANDS = {
     "sudo apt install ./scrivlet_1.0_amd64.deb": Elsewhere("scripts/package installs the package"),
+    "sudo apt install ./dist/scrivlet_1.0_amd64.deb": Elsewhere("scripts/check-reproducible makes dist/"),
     "cmake -B build && cmake --build build": Elsewhere(".ci/run builds without GoogleTest"),
     "sudo cmake --install build": Elsewhere("scripts/package checks what cpack installs"),
     "bash scripts/example": Elsewhere(".ci/run runs it"),
@@ -60,8 +69,11 @@ COMMANDS = {
     "scrivlet notes.txt": Promise(),
     "scrivlet -c < notes.txt > notes.rtf": Promise(created={"notes.rtf": b""}),
     "cat notes.txt draft.txt | scrivlet -I > both.rtf": Promise(created={"both.rtf": document(NOTES + DRAFT)}),
-    "iconv -f UTF-8 -t MACINTOSH notes.txt | scrivlet -I > notes.rtf":
-        Promise(created={"notes.rtf": document(NOTES.decode("utf-8").encode("mac_roman"))}),
+    "iconv -f UTF-8 -t MACINTOSH//TRANSLIT notes.txt | scrivlet -I > notes.rtf":
+        Promise(created={"notes.rtf": document(NOTES_TRANSLITERATED)}),
+    "iconv -f UTF-8 -t MACINTOSH notes.txt > notes.mac && scrivlet -I < notes.mac > notes.rtf":
+        Promise(created={"notes.mac": NOTES_UP_TO_LACK}, status=1,
+                stderr=b"iconv: illegal input sequence at position %d\n" % NOTES.index("Ł".encode("utf-8"))),
     "scrivlet - notes.txt missing.txt 2>&1 | tr -d '\\r'":
         Promise(stdout=b"Could not open missing.txt\n", created={"notes.txt.rtf": document(NOTES)}),
 }
@@ -88,15 +100,19 @@ def run(command, program):
         for name, data in FOLDER.items():
             with open(os.path.join(work, name), "wb") as f:
                 f.write(data)
-        env = dict(os.environ, PATH=bin_folder + os.pathsep + os.environ["PATH"])
+        # A UTF-8 locale, as a user has, in which iconv finds likenesses
+        # and speaks English.
+        env = dict(os.environ, PATH=bin_folder + os.pathsep + os.environ["PATH"], LC_ALL="C.UTF-8")
         try:
             done = subprocess.run(["sh", "-c", command], cwd=work, env=env, stdin=subprocess.DEVNULL,
                                   capture_output=True, timeout=20)
         except subprocess.TimeoutExpired:
             return ["still running after 20 s"]
         problems = []
-        if done.returncode != 0:
-            problems.append("exit status %d, standard error %r" % (done.returncode, done.stderr))
+        if done.returncode != promise.status:
+            problems.append("exit status %d, not %d" % (done.returncode, promise.status))
+        if done.stderr != promise.stderr:
+            problems.append("standard error %r, not %r" % (done.stderr, promise.stderr))
         if done.stdout != promise.stdout:
             problems.append("standard output %r, not %r" % (done.stdout, promise.stdout))
         want = dict(FOLDER, **promise.created)

@@ -1,31 +1,38 @@
-// Makes one call of a run fail, for the fault-injection test. Preloaded into
-// the built program (LD_PRELOAD), it stands in for the C library's read,
-// write, close and ftruncate, which the program reaches the system through:
+// Makes calls of a run fail, for the fault-injection test. Preloaded into the
+// built program (LD_PRELOAD), it stands in for the C library's read, write,
+// close, ftruncate, open and poll, which the program reaches the system
+// through:
 //
-//   SCRIVLET_FAULT=OP:N:KIND, OP one of read, write, close, ftruncate
+//   SCRIVLET_FAULT=OP:N:KIND[,OP:N:KIND...], OP one of read, write, close,
+//   ftruncate, open, poll
 //       the Nth call of OP (from 1) fails: KIND is an errno name such as
 //       EIO, ENOSPC or EPERM (the call does nothing and fails with it), or
 //       short (a read or write does half of what it was asked, at least a
 //       byte). EINTR and EAGAIN fail the same way, as the system would
-//       report an interrupted or a would-block call that did nothing.
+//       report an interrupted or a would-block call that did nothing. Up
+//       to four faults, each of its own call.
 //   SCRIVLET_FAULT_LOG=PATH
 //       every call is added to PATH as "OP FD SIZE RESULT"; for close, SIZE
-//       is the path the descriptor was open on.
+//       is the path the descriptor was open on, and for open the path
+//       opened (FD is then -1).
 //
 // Only the program under test loads it; it is never part of the program.
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-enum class Op { Read, Write, Close, Truncate, Count };
+enum class Op { Read, Write, Close, Truncate, Open, Poll, Count };
+const char* const kOpNames[] = {"read", "write", "close", "ftruncate", "open", "poll"};
 
 struct Fault {
     Op op = Op::Count;  // none
@@ -34,7 +41,8 @@ struct Fault {
     int error = 0;
 };
 
-Fault g_fault;
+constexpr int kMostFaults = 4;
+Fault g_faults[kMostFaults];
 long g_calls[static_cast<int>(Op::Count)] = {};
 int g_log = -1;
 
@@ -59,6 +67,14 @@ int real_ftruncate(int fd, off_t length) {
     static auto call = next_symbol<int (*)(int, off_t)>("ftruncate");
     return call(fd, length);
 }
+int real_open(const char* path, int flags, mode_t mode) {
+    static auto call = next_symbol<int (*)(const char*, int, ...)>("open");
+    return call(path, flags, mode);
+}
+int real_poll(struct pollfd* fds, nfds_t count, int timeout) {
+    static auto call = next_symbol<int (*)(struct pollfd*, nfds_t, int)>("poll");
+    return call(fds, count, timeout);
+}
 
 #define ERRNO_NAME(name) \
     { #name, name }
@@ -73,75 +89,97 @@ const struct {
 };
 #undef ERRNO_NAME
 
-Fault parse(const char* setting) {
+[[noreturn]] void refuse(const char* what) {
+    std::fprintf(stderr, "fault_shim: cannot read SCRIVLET_FAULT at %s\n", what);
+    std::abort();
+}
+
+Fault parse_one(const char* setting) {
     Fault fault;
     char op[16] = {};
     char kind[16] = {};
-    if (setting == nullptr || std::sscanf(setting, "%15[a-z]:%ld:%15[A-Za-z]", op, &fault.call, kind) != 3)
-        return fault;
-    const char* ops[] = {"read", "write", "close", "ftruncate"};
+    if (std::sscanf(setting, "%15[a-z]:%ld:%15[A-Za-z]", op, &fault.call, kind) != 3) refuse(setting);
     for (int i = 0; i < static_cast<int>(Op::Count); ++i) {
-        if (std::strcmp(op, ops[i]) == 0) fault.op = static_cast<Op>(i);
+        if (std::strcmp(op, kOpNames[i]) == 0) fault.op = static_cast<Op>(i);
     }
     fault.halves = std::strcmp(kind, "short") == 0;
     for (const auto& known : kErrnoNames) {
         if (std::strcmp(kind, known.name) == 0) fault.error = known.error;
     }
-    if (!fault.halves && fault.error == 0) {
-        std::fprintf(stderr, "fault_shim: unknown kind %s\n", kind);
-        std::abort();
-    }
+    if (fault.op == Op::Count || (!fault.halves && fault.error == 0)) refuse(setting);
     return fault;
 }
 
 __attribute__((constructor)) void start() {
-    g_fault = parse(std::getenv("SCRIVLET_FAULT"));
+    const char* setting = std::getenv("SCRIVLET_FAULT");
+    for (int i = 0; setting != nullptr && *setting != '\0'; ++i) {
+        if (i == kMostFaults) refuse(setting);
+        g_faults[i] = parse_one(setting);
+        setting = std::strchr(setting, ',');
+        if (setting != nullptr) ++setting;
+    }
     const char* log = std::getenv("SCRIVLET_FAULT_LOG");
-    if (log != nullptr) g_log = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (log != nullptr) g_log = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
 }
 
-void note(const char* op, int fd, const char* size, long result) {
+void note(Op op, int fd, const char* size, long result) {
     if (g_log == -1) return;
     char line[PATH_MAX + 64];
-    int length = std::snprintf(line, sizeof line, "%s %d %s %ld\n", op, fd, size, result);
+    int length = std::snprintf(line, sizeof line, "%s %d %s %ld\n", kOpNames[static_cast<int>(op)], fd, size, result);
     if (length > 0) real_write(g_log, line, static_cast<size_t>(length));
 }
 
-void note(const char* op, int fd, size_t size, long result) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%zu", size);
-    note(op, fd, number, result);
-}
-
-// Whether this call is the one chosen to fail; counts it either way.
-bool chosen(Op op) { return ++g_calls[static_cast<int>(op)] == g_fault.call && g_fault.op == op; }
-
-// A read or a write: done, halved, or failed, as the fault says; logged.
-template <typename Call>
-ssize_t transfer(Op op, const char* name, int fd, size_t size, Call call) {
-    ssize_t result;
-    if (!chosen(op)) {
-        result = call(size);
-    } else if (g_fault.halves) {
-        result = call(size > 1 ? size / 2 : size);
-    } else {
-        errno = g_fault.error;
-        result = -1;
-    }
+// Logs a call, leaving errno as the call left it; returns its result.
+template <typename Result>
+Result logged(Op op, int fd, const char* size, Result result) {
     int saved = errno;
-    note(name, fd, size, result);
+    note(op, fd, size, static_cast<long>(result));
     errno = saved;
     return result;
+}
+template <typename Result>
+Result logged(Op op, int fd, size_t size, Result result) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%zu", size);
+    return logged(op, fd, number, result);
+}
+
+// The fault chosen for this call, or none; counts the call either way.
+const Fault* chosen(Op op) {
+    long number = ++g_calls[static_cast<int>(op)];
+    for (const Fault& fault : g_faults) {
+        if (fault.op == op && fault.call == number) return &fault;
+    }
+    return nullptr;
+}
+
+// A read or a write: done, halved, or failed, as the fault says.
+template <typename Call>
+ssize_t transfer(Op op, size_t size, Call call) {
+    const Fault* fault = chosen(op);
+    if (fault == nullptr) return call(size);
+    if (fault->halves) return call(size > 1 ? size / 2 : size);
+    errno = fault->error;
+    return -1;
+}
+
+// Any other call: failed, doing nothing, or made.
+template <typename Call>
+int failed_or_made(Op op, Call call) {
+    const Fault* fault = chosen(op);
+    if (fault == nullptr || fault->halves) return call();
+    errno = fault->error;
+    return -1;
 }
 
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-    return transfer(Op::Read, "read", fd, size, [&](size_t n) { return real_read(fd, buffer, n); });
+    return logged(Op::Read, fd, size, transfer(Op::Read, size, [&](size_t n) { return real_read(fd, buffer, n); }));
 }
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
-    return transfer(Op::Write, "write", fd, size, [&](size_t n) { return real_write(fd, bytes, n); });
+    return logged(Op::Write, fd, size, transfer(Op::Write, size, [&](size_t n) { return real_write(fd, bytes, n); }));
 }
 
 extern "C" int close(int fd) {
@@ -150,31 +188,33 @@ extern "C" int close(int fd) {
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t length = readlink(link, path, sizeof path - 1);
     if (length > 0) path[length] = '\0';
-    int result;
-    if (chosen(Op::Close) && !g_fault.halves) {
-        // The descriptor is released all the same, as Linux does.
-        real_close(fd);
-        errno = g_fault.error;
+    const Fault* fault = chosen(Op::Close);
+    int result = real_close(fd);
+    // The descriptor is released all the same, as Linux does.
+    if (fault != nullptr && !fault->halves) {
+        errno = fault->error;
         result = -1;
-    } else {
-        result = real_close(fd);
     }
-    int saved = errno;
-    note("close", fd, path, result);
-    errno = saved;
-    return result;
+    return logged(Op::Close, fd, path, result);
 }
 
 extern "C" int ftruncate(int fd, off_t length) {
-    int result;
-    if (chosen(Op::Truncate) && !g_fault.halves) {
-        errno = g_fault.error;
-        result = -1;
-    } else {
-        result = real_ftruncate(fd, length);
+    return logged(Op::Truncate, fd, static_cast<size_t>(length),
+                  failed_or_made(Op::Truncate, [&] { return real_ftruncate(fd, length); }));
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = static_cast<mode_t>(va_arg(rest, int));
+        va_end(rest);
     }
-    int saved = errno;
-    note("ftruncate", fd, static_cast<size_t>(length), result);
-    errno = saved;
-    return result;
+    return logged(Op::Open, -1, path, failed_or_made(Op::Open, [&] { return real_open(path, flags, mode); }));
+}
+
+extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
+    return logged(Op::Poll, count > 0 ? fds[0].fd : -1, static_cast<size_t>(count),
+                  failed_or_made(Op::Poll, [&] { return real_poll(fds, count, timeout); }));
 }

@@ -3,22 +3,36 @@
 read with the input.
 
 - LibreOffice, headless, all documents in one call (it starts slowly): the
-  text must be the input exactly, decoded as Mac Roman, with CR LF line ends
-  (LibreOffice ends the last line with one, where the input does not);
+  text must be the input, decoded as Mac Roman, with CR LF line ends
+  (LibreOffice ends the last line with one, where the input does not). In
+  Courier it is the input exactly; in the default font each space of a run
+  of two or more comes back with a six-per-em space (U+2006) before it, as
+  the README says;
 - pandoc, whose Mac Roman table differs from the standard one above 127 and
-  whose plain text reflows white space: the ASCII words must be the input's,
-  with everything above 127 taken as a space on both sides.
+  whose plain text keeps neither tabs, runs of spaces nor blank lines: the
+  ASCII words must be the input's, with everything above 127 taken as a
+  space on both sides.
 
 Usage: check_readers.py path/to/scrivlet
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
 PRINTABLE = bytes(range(32, 127))
+SPACES = b"  two at the start\r\none  two   three    four\r\nat the end  \r\nbefore \t  a tab\r\n"
+
+
+def as_libreoffice_shows(text, word):
+    """The input as LibreOffice reads it in the font that `word` chooses."""
+    if "c" in word:
+        return text
+    return re.sub(r" {2,}", lambda run: "\u2006 " * len(run.group()), text)
+
 
 # name: (option word, input bytes)
 DOCUMENTS = {
@@ -27,6 +41,8 @@ DOCUMENTS = {
                         b"\ttwo\ttabs {nested {braces}} \\\\ and \\{ \\}\r\nlast line"),
     "high-bytes.txt": ("-", bytes(range(128, 256)) + b"\r\n" + b"caf\x8e na\x95ve \xa5 \xdb 50\xa2\r\n"),
     "courier.txt": ("-c", b"In Courier:\r\n\tindented {x} \\ \xe9\xe8\r\n"),
+    "spaces.txt": ("-", SPACES),
+    "spaces-courier.txt": ("-c", SPACES),
 }
 
 
@@ -72,8 +88,8 @@ def main():
             documents.append(os.path.join(folder, name + ".rtf"))
 
         office = soffice_text(folder, documents)
-        for (name, (_, data)), document in zip(DOCUMENTS.items(), documents):
-            want = data.decode("mac_roman")
+        for (name, (word, data)), document in zip(DOCUMENTS.items(), documents):
+            want = as_libreoffice_shows(data.decode("mac_roman"), word)
             if not want.endswith("\r\n"):
                 want += "\r\n"
             got = office.get(document)
