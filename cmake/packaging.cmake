@@ -26,7 +26,7 @@ configure_file(cmake/cpack_options.cmake.in ${PROJECT_BINARY_DIR}/cpack_options.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_options.cmake)
 
 if(WIN32)
-  install(TARGETS scrivlet RUNTIME DESTINATION .)
+  install(TARGETS scrivlet scrivlet-drop scrivlet-drop-courier RUNTIME DESTINATION .)
   # Text files for Notepad: CR LF line ends.
   foreach(text packaging/README-windows.txt:README.txt LICENSE:LICENSE.txt)
     string(REPLACE ":" ";" pair ${text})

@@ -23,12 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     arguments.push_back(current);
 
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(arguments.size());
-
-    std::optional<RunPlan> plan = parse_command_line(argc, argv.data());
+    std::optional<RunPlan> plan = parse_command_line(arguments);
     const std::string& word = arguments[1];
     bool asks_for_usage = word.size() >= 2 && word[0] == '-' && word.find('h') != std::string::npos;
     if (plan.has_value() == asks_for_usage) std::abort();

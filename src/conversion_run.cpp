@@ -106,7 +106,7 @@ void convert_names(const RunPlan& plan, StandardOutput& stdout_docs, Reports& re
 
 std::string output_name_for(const std::string& input_name) { return input_name + ".rtf"; }
 
-int run_conversions(const RunPlan& plan, StandardStreams& streams) {
+RunOutcome run_conversions(const RunPlan& plan, StandardStreams& streams) {
     Reports reports{streams.err};
     StandardOutput stdout_docs{streams.out, {}};
     if (plan.flow != Flow::StandardInput) {
@@ -120,5 +120,5 @@ int run_conversions(const RunPlan& plan, StandardStreams& streams) {
     close_text_output(streams.out);
     report_broken(stdout_docs, reports);
     flush_text_output(streams.err);
-    return exit_status(reports);
+    return RunOutcome{reports.exit_status, reports.count > 0};
 }

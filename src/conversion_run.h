@@ -10,7 +10,12 @@
 // The input name with ".rtf" appended, whatever its length.
 std::string output_name_for(const std::string& input_name);
 
+// What a run came to: its exit status, and whether anything was reported.
+struct RunOutcome {
+    int exit_status;
+    bool reported;
+};
+
 // Makes the plan's documents; at the end closes standard output, reporting
 // the documents a failure there broke, and writes out standard error.
-// Returns the exit status.
-int run_conversions(const RunPlan& plan, StandardStreams& streams);
+RunOutcome run_conversions(const RunPlan& plan, StandardStreams& streams);

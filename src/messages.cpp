@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "textio/os_handles.h"
+
 #include <string>
 
 namespace {
@@ -26,12 +28,12 @@ Wording wording_of(Problem problem) {
 void report(Reports& reports, Problem problem, std::string_view name) {
     Wording wording = wording_of(problem);
     std::string line = "Could not ";
-    line.append(wording.verb).append(" ").append(name).append(wording.detail).append("\n");
+    line.append(wording.verb).append(" ").append(os_shown_name(output_os(reports.err), name));
+    line.append(wording.detail).append("\n");
     // One write, so that the line reaches a console whole. A failed write to
     // standard error has nowhere to be reported; the next line starts afresh.
     write_text(reports.err, line);
     clear_output_failure(reports.err);
+    ++reports.count;
     if (wording.incomplete) reports.exit_status = 1;
 }
-
-int exit_status(const Reports& reports) { return reports.exit_status; }

@@ -15,12 +15,13 @@ enum class Problem {
     Write,       // "Could not write NAME": the document is incomplete
 };
 
-// Where the lines go, and the status so far.
+// Where the lines go, how many were written, and the status so far.
 struct Reports {
     TextOutput& err;
+    std::size_t count = 0;
     int exit_status = 0;
 };
 
-// Writes the line for `problem`, the name byte for byte.
+// Writes the line for `problem`, naming the file as typed: byte for byte,
+// but where Windows must show a character in a code page that lacks it.
 void report(Reports& reports, Problem problem, std::string_view name);
-int exit_status(const Reports& reports);

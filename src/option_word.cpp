@@ -8,18 +8,18 @@ const std::string_view kUsageText =
     "O=stdout\n"
     "\n";
 
-std::optional<RunPlan> parse_command_line(int argc, const char* const* argv) {
+std::optional<RunPlan> parse_command_line(const std::vector<std::string>& arguments) {
     RunPlan plan;
     // With no argument at all, standard input is converted.
-    if (argc <= 1) {
+    if (arguments.size() <= 1) {
         plan.flow = Flow::StandardInput;
         return plan;
     }
-    const char* word = argv[1];
+    const std::string& word = arguments[1];
     // Letters count only after a leading "-" in a word of two characters or more.
-    if (word[0] == '-' && word[1] != '\0') {
-        for (const char* letter = word + 1; *letter != '\0'; ++letter) {
-            switch (*letter) {
+    if (word.size() >= 2 && word[0] == '-') {
+        for (char letter : word.substr(1)) {
+            switch (letter) {
             case 'I': plan.flow = Flow::StandardInput; break;
             case 'O':
                 if (plan.flow == Flow::FilesToDocuments) plan.flow = Flow::FilesToStandardOutput;
@@ -31,6 +31,6 @@ std::optional<RunPlan> parse_command_line(int argc, const char* const* argv) {
             }
         }
     }
-    plan.names.assign(argv + 2, argv + argc);
+    plan.names.assign(arguments.begin() + 2, arguments.end());
     return plan;
 }

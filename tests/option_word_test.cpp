@@ -21,9 +21,9 @@ struct WordCase {
 };
 
 std::optional<RunPlan> parse(const std::vector<std::string>& args) {
-    std::vector<const char*> argv{"scrivlet"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    return parse_command_line(static_cast<int>(argv.size()), argv.data());
+    std::vector<std::string> arguments{"scrivlet"};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    return parse_command_line(arguments);
 }
 
 constexpr FontFace T = FontFace::Times;

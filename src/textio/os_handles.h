@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 using OsHandle = std::intptr_t;  // wide enough for a descriptor or a system handle
 
@@ -27,7 +30,23 @@ struct OsStream {
     StreamKind kind = StreamKind::Device;
     FileIdentity identity;   // of a regular file
     std::uint64_t size = 0;  // of a regular file, when it was described
+    // A Windows console, a device that takes text in UTF-16: what is
+    // written to it is taken as UTF-8 and shown as such.
+    bool console = false;
 };
+
+// The arguments, from the program's name on, each name in the program's
+// one representation of a name (textio/name_encoding.h). On Windows they
+// are the command line as the C runtime splits it, taken in UTF-16, so that
+// a name reaches the program as typed, whatever its script; elsewhere they
+// are the bytes as given.
+std::vector<std::string> os_arguments(int argc, char** argv);
+
+// A name as a message written to `stream` shows it. On Windows a file or a
+// pipe takes the ANSI code page, with ? for a character it cannot hold,
+// never a look-alike that names another file; a console, and every stream
+// elsewhere, takes the name as it is.
+std::string os_shown_name(const OsStream& stream, std::string_view name);
 
 // Whether two identities are one file: the same index on the same volume.
 // On Windows a volume the system did not report (0) matches any.
@@ -41,7 +60,8 @@ bool same_file(const OsStream& a, const OsStream& b);
 void os_prepare_standard_handles();
 OsHandle os_standard_handle(StandardStream which);
 
-// Opens an existing file for reading; a directory is refused.
+// Opens an existing file for reading; a directory is refused. On Windows a
+// path longer than the system's usual limit opens too.
 bool os_open_for_reading(const char* name, OsStream* opened);
 // Opens or creates a file for writing without cutting it, so that it can be
 // compared with the input before anything is lost.
@@ -57,4 +77,4 @@ OsStream os_describe(OsHandle handle);
 std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size);
 // Writes all of the bytes, or reports failure; a short count, an
 // interruption and a full non-blocking handle are waited out, not failures.
-bool os_write(OsHandle handle, const unsigned char* bytes, std::size_t size);
+bool os_write(const OsStream& stream, const unsigned char* bytes, std::size_t size);

@@ -51,6 +51,10 @@ bool same_file(const OsStream& a, const OsStream& b) {
            same_identity(a.identity, b.identity);
 }
 
+std::vector<std::string> os_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+std::string os_shown_name(const OsStream&, std::string_view name) { return std::string(name); }
+
 void os_prepare_standard_handles() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
@@ -129,7 +133,8 @@ std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size)
     }
 }
 
-bool os_write(OsHandle handle, const unsigned char* bytes, std::size_t size) {
+bool os_write(const OsStream& stream, const unsigned char* bytes, std::size_t size) {
+    OsHandle handle = stream.handle;
     while (size > 0) {
         ssize_t n = write(descriptor(handle), bytes, size);
         if (n > 0) {

@@ -1,14 +1,26 @@
 // The seam on Windows: handles of the Win32 API, always in binary; the text
 // streams above do their own translation, so every byte matches the POSIX
-// build.
+// build. Names are taken and opened in UTF-16, as typed.
 #include "textio/os_handles.h"
 
+#include "textio/name_encoding.h"
+
 #include <windows.h>
+
+#include <algorithm>
 
 // MinGW's start-up code expands wildcards in the arguments unless this says
 // no: names reach the program as they were typed.
 extern "C" {
 int _dowildcard = 0;
+
+// The C runtime's own splitting of the wide command line, which the narrow
+// one was split by too; the runtime exports it, its headers do not declare it.
+struct WideStartupInfo {
+    int newmode;
+};
+__declspec(dllimport) int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env,  // NOLINT
+                                                 int expand_wildcards, WideStartupInfo* info);
 }
 
 namespace {
@@ -27,6 +39,41 @@ DWORD standard_handle_id(StandardStream which) {
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::wstring wide_of(std::u16string_view utf16) { return std::wstring(utf16.begin(), utf16.end()); }
+std::u16string utf16_of(const wchar_t* wide) { return std::u16string(wide, wide + wcslen(wide)); }
+
+bool starts_with(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// No ANSI code page but UTF-8 holds a character past U+FFFF: each such
+// character, two UTF-16 units, becomes one ?.
+std::wstring without_supplementary(const std::wstring& wide) {
+    std::wstring out;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+                    wide[i + 1] <= 0xDFFF;
+        out += pair ? L'?' : wide[i];
+        i += pair ? 1 : 0;
+    }
+    return out;
+}
+
+// The path to open for a name. A path whose full form is longer than
+// MAX_PATH opens only as \\?\ and that full form (\\?\UNC\ for a share),
+// which takes every character as it is; a shorter one is opened as typed,
+// so that it means what it always means to Windows.
+std::wstring system_path(const char* name) {
+    std::wstring path = wide_of(utf16_of_utf8(name));
+    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0 || needed <= MAX_PATH) return path;
+    std::wstring full(needed, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    if (length == 0 || length >= needed) return path;
+    full.resize(length);
+    if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) return full;
+    if (starts_with(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
 
 // The volume and the file's number on it, or false for a directory or a
 // handle that says neither. File ids (Windows 8 and later) are 128 bits on
@@ -54,7 +101,55 @@ bool identity_of(HANDLE handle, FileIdentity* identity) {
     return false;
 }
 
+// Writes text to a console in UTF-16. Everything but a message's name is
+// ASCII, which a console shows the same whatever its code page.
+bool write_console(HANDLE console, const unsigned char* bytes, std::size_t size) {
+    std::u16string text = utf16_of_utf8(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    std::wstring wide = wide_of(text);
+    const wchar_t* at = wide.data();
+    std::size_t left = wide.size();
+    while (left > 0) {
+        DWORD wrote = 0;
+        DWORD take = static_cast<DWORD>(std::min<std::size_t>(left, 16384));
+        if (!WriteConsoleW(console, at, take, &wrote, nullptr) || wrote == 0) return false;
+        at += wrote;
+        left -= wrote;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::vector<std::string> os_arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    WideStartupInfo info{0};
+    if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || wide == nullptr) {
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) arguments.push_back(utf8_of_utf16(utf16_of(wide[i])));
+    return arguments;
+}
+
+std::string os_shown_name(const OsStream& stream, std::string_view name) {
+    if (stream.console) return std::string(name);
+    std::wstring wide = wide_of(utf16_of_utf8(name));
+    if (wide.empty()) return std::string();
+    // A system whose ANSI code page is UTF-8 takes the name whole.
+    UINT page = GetACP();
+    if (page != CP_UTF8) wide = without_supplementary(wide);
+    DWORD flags = page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* unheld = page == CP_UTF8 ? nullptr : "?";
+    int length = static_cast<int>(wide.size());
+    int size = WideCharToMultiByte(page, flags, wide.data(), length, nullptr, 0, unheld, nullptr);
+    if (size <= 0) return std::string(name.size(), '?');
+    std::string shown(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(page, flags, wide.data(), length, &shown[0], size, unheld, nullptr);
+    return shown;
+}
 
 bool same_identity(const FileIdentity& a, const FileIdentity& b) {
     // A handle that Wine made from an inherited Unix descriptor reports
@@ -74,7 +169,7 @@ void os_prepare_standard_handles() {
     for (StandardStream which : all) {
         HANDLE handle = GetStdHandle(standard_handle_id(which));
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
-        HANDLE null_device = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+        HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (null_device != INVALID_HANDLE_VALUE) SetStdHandle(standard_handle_id(which), null_device);
     }
@@ -84,15 +179,16 @@ OsHandle os_standard_handle(StandardStream which) { return os_handle(GetStdHandl
 
 bool os_open_for_reading(const char* name, OsStream* opened) {
     // Without backup semantics a directory cannot be opened at all.
-    HANDLE handle = CreateFileA(name, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(system_path(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     *opened = os_describe(os_handle(handle));
     return true;
 }
 
 bool os_open_for_writing(const char* name, OsStream* opened) {
-    HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(system_path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     *opened = os_describe(os_handle(handle));
     return true;
@@ -119,6 +215,8 @@ OsStream os_describe(OsHandle handle) {
         stream.kind = StreamKind::RegularFile;
         stream.size = static_cast<std::uint64_t>(size.QuadPart);
     }
+    DWORD mode = 0;
+    stream.console = stream.kind == StreamKind::Device && GetConsoleMode(win_handle(handle), &mode);
     return stream;
 }
 
@@ -131,12 +229,12 @@ std::ptrdiff_t os_read(OsHandle handle, unsigned char* buffer, std::size_t size)
     return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
-bool os_write(OsHandle handle, const unsigned char* bytes, std::size_t size) {
+bool os_write(const OsStream& stream, const unsigned char* bytes, std::size_t size) {
+    HANDLE handle = win_handle(stream.handle);
+    if (stream.console) return write_console(handle, bytes, size);
     while (size > 0) {
         DWORD wrote = 0;
-        if (!WriteFile(win_handle(handle), bytes, static_cast<DWORD>(size), &wrote, nullptr) || wrote == 0) {
-            return false;
-        }
+        if (!WriteFile(handle, bytes, static_cast<DWORD>(size), &wrote, nullptr) || wrote == 0) return false;
         bytes += wrote;
         size -= wrote;
     }

@@ -50,7 +50,7 @@ void drop_held(TextOutputState& out) { out.held_chars = out.held_bytes = 0; }
 // Sends the first `size` held bytes and moves the rest to the front. After
 // a failed write nothing more is sent, and what is held is dropped.
 void send_front(TextOutputState& out, std::size_t size) {
-    if (!os_write(out.os.handle, out.buffer.get(), size)) {
+    if (!os_write(out.os, out.buffer.get(), size)) {
         out.failed = true;
         drop_held(out);
         return;

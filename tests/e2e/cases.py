@@ -2,9 +2,9 @@
 and after, all byte for byte."""
 
 from expected import COURIER, USAGE, doc, document
-from harness import (CLOSED_DESCRIPTORS, LIMITS, LINKS, LINUX_FILES, MERGED, MESSAGES, NONBLOCKING, SIGPIPE,
-                     UNPRIVILEGED, BrokenPipe, Case, Directory, FileInFolder, HardLink, LateNonBlockingPipeOut,
-                     MessagesIn, NonBlockingPipeIn, Symlink, Unreadable)
+from harness import (ANSI_MESSAGES, CLOSED_DESCRIPTORS, LIMITS, LINKS, LINUX_FILES, MERGED, MESSAGES, NAME_BYTES,
+                     NONBLOCKING, SIGPIPE, UNPRIVILEGED, BrokenPipe, Case, Directory, FileInFolder, HardLink, HeldOpen,
+                     Here, LateNonBlockingPipeOut, MessagesIn, NonBlockingPipeIn, Symlink, Unreadable)
 
 NOTES = b"Dear {friend},\r\n\tC:\\path\r\n"
 NOTES_DOC = doc(b"Dear \\{friend\\},\r\n\\par \\tab C:\\\\path\r\n\\par ")
@@ -90,6 +90,17 @@ def windows_with_crlf_beside_controls():
 # Ten bytes each, most of them escaped, so that the document is several
 # blocks of standard output.
 PIECES = tuple(b"%09d\n" % i if i % 3 == 0 else bytes(range(0x80 + i % 100, 0x8a + i % 100)) for i in range(400))
+
+# Names in scripts that no one ANSI code page holds together; their
+# messages in code page 1252, where each character it lacks is one ?.
+LATIN, GREEK = b"latin O\r\n", b"greek omega\r\n"
+SCRIPTS = ["Ωmega.txt", "Ελληνικά.txt", "日本語.txt", "😀.txt", "café.txt"]
+SCRIPTS_IN_1252 = [b"?mega.txt", b"????????.txt", b"???.txt", b"?.txt", b"caf\xe9.txt"]
+# A path of 304 characters, in folders of 60.
+DEEP = "/".join(["d" * 60] * 5) + "/deep.txt"
+PRESS_ENTER = b"Press Enter to close this window.\r\n"
+DROP_HELP = b"Drop text files on this program's icon: each becomes NAME.rtf beside it, in Times-Roman.\r\n"
+ODD_NAME = "a & b %PATH% ^x.txt"
 
 MANY_ARGS, MANY_FILES, MANY_LOG = many_documents_and_messages()
 WINDOWS = windows_with_crlf_beside_controls()
@@ -185,6 +196,29 @@ CASES = [
     Case("both streams in blocks over many documents and messages", MANY_ARGS, files=MANY_FILES,
          stdout_to=FileInFolder("log"), stderr_to=MERGED, created={"log": MANY_LOG}),
 
+    # Names as typed, whatever their script.
+    Case("a name that a look-alike letter would turn into another's", ["-", "Ωmega.txt"],
+         files={"Omega.txt": LATIN, "Ωmega.txt": GREEK}, created={"Ωmega.txt.rtf": document(GREEK)}),
+    Case("names in any script, past U+FFFF too", ["-"] + SCRIPTS, files={n: n.encode() for n in SCRIPTS},
+         created={n + ".rtf": document(n.encode()) for n in SCRIPTS}),
+    Case("missing names in any script, byte for byte", ["-"] + SCRIPTS,
+         stderr=b"".join(open_failed(n.encode()) for n in SCRIPTS), needs=(NAME_BYTES,)),
+    Case("missing names in any script, in the ANSI code page", ["-"] + SCRIPTS,
+         stderr=b"".join(open_failed(n) for n in SCRIPTS_IN_1252), needs=(ANSI_MESSAGES,)),
+    Case("a relative path of more than 300 characters", ["-", DEEP], files={DEEP: A}, created={DEEP + ".rtf": A_DOC}),
+    Case("an absolute path of more than 300 characters", ["-", Here(DEEP)], files={DEEP: A},
+         created={DEEP + ".rtf": A_DOC}),
+
+    # The drop targets: every argument a name, one font each.
+    Case("the drop target: a name with & and %, a missing one, then it waits for Enter", [ODD_NAME, "missing.txt"],
+         program="scrivlet-drop", files={ODD_NAME: NOTES}, stdin=b"\r\n",
+         stderr=open_failed(b"missing.txt") + PRESS_ENTER, created={ODD_NAME + ".rtf": NOTES_DOC}),
+    Case("the Courier drop target closes by itself when all went well", ["a", "sub/a"],
+         program="scrivlet-drop-courier", files={"a": A, "sub/a": A}, stdin=HeldOpen(),
+         created={"a.rtf": doc(b"alpha", COURIER), "sub/a.rtf": doc(b"alpha", COURIER)}),
+    Case("the drop target with nothing dropped says what it does, then waits", [], program="scrivlet-drop",
+         stdin=b"\r\n", stderr=DROP_HELP + PRESS_ENTER),
+
     # Names of any length.
     Case("a 195-byte name", ["-", long_name(195)], files={long_name(195): A},
          created={long_name(195) + ".rtf": A_DOC}),
@@ -279,15 +313,19 @@ CASES = [
 # The fixtures that each way of running the table cannot give; the cases that
 # need them are skipped there, and only there.
 LACKING = {
+    # The program built for Linux writes names byte for byte.
+    "": (ANSI_MESSAGES,),
     # valgrind opens its log on the lowest free descriptor, which a case that
     # starts the program without a standard stream would hand to the program;
     # it needs descriptors of its own, and writes its log as the user it runs
     # as, into a folder of the tests'.
-    "memcheck": (CLOSED_DESCRIPTORS, LIMITS, UNPRIVILEGED),
+    "memcheck": (CLOSED_DESCRIPTORS, LIMITS, UNPRIVILEGED, ANSI_MESSAGES),
     # Windows under Wine has no /dev/full or /proc; links and closed standard
     # descriptors are Unix fixtures that Wine hands over as something else;
     # and a Windows program meets a closed pipe as a failed write, not a signal;
     # Wine's pipes are its own, whatever the Unix flags of the descriptor;
     # Wine itself needs more descriptors, its own user and its own streams.
-    "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE, NONBLOCKING, LIMITS, UNPRIVILEGED, MESSAGES),
+    # In messages, it writes names in the ANSI code page, 1252 under Wine in
+    # a UTF-8 locale.
+    "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE, NONBLOCKING, LIMITS, UNPRIVILEGED, MESSAGES, NAME_BYTES),
 }

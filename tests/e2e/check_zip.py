@@ -2,9 +2,10 @@
 """Unpacks the Windows zip into an empty folder and runs the scrivlet.exe
 found there (under SCRIVLET_RUN_WITH, wine on Linux): `-h` must print the
 usage text and one small file must become the exact document, both byte for
-byte; README.txt, the Windows user's text, and LICENSE.txt must end every
-line with CR LF; and every command README.txt shows must do, through cmd,
-what it says, in a folder of its own.
+byte; each drop target there must turn a file dropped on it into its
+document, in its font; README.txt, the Windows user's text, and LICENSE.txt
+must end every line with CR LF; and every command README.txt shows must do,
+through cmd, what it says, in a folder of its own.
 
 Usage: check_zip.py path/to/scrivlet-VERSION-win32.zip
 """
@@ -20,13 +21,14 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from expected import COURIER, USAGE, document  # noqa: E402
+from expected import COURIER, TIMES, USAGE, document  # noqa: E402
 
 SAMPLE = b"Dear {Ada},\r\n\tC:\\notes caf\x8e\r\nend"
 
 # The files of the folder each README.txt command runs in.
 TEXTS = {"letter.txt": b"Dear {Ada},\r\n\tC:\\notes\r\n", "notes.txt": b"caf\x8e\r\n",
-         "in.txt": b"typed\tin\r\n", "a.txt": b"first\r\n", "b.txt": b"second"}
+         "in.txt": b"typed\tin\r\n", "a.txt": b"first\r\n", "b.txt": b"second",
+         "Ωmega.txt": b"omega\r\n", "日本語.txt": b"nihongo\r\n"}
 ALL_CONVERTED = {name + ".rtf": document(data) for name, data in TEXTS.items()}
 
 # What each command of README.txt must leave beside TEXTS, and print.
@@ -34,6 +36,8 @@ COMMANDS = {
     "scrivlet.exe - letter.txt": ({"letter.txt.rtf": document(TEXTS["letter.txt"])}, b""),
     "scrivlet.exe -c letter.txt notes.txt": ({"letter.txt.rtf": document(TEXTS["letter.txt"], COURIER),
                                               "notes.txt.rtf": document(TEXTS["notes.txt"], COURIER)}, b""),
+    "scrivlet.exe - Ωmega.txt 日本語.txt": (
+        {"Ωmega.txt.rtf": document(TEXTS["Ωmega.txt"]), "日本語.txt.rtf": document(TEXTS["日本語.txt"])}, b""),
     "scrivlet.exe -cI < in.txt > out.rtf": ({"out.rtf": document(TEXTS["in.txt"], COURIER)}, b""),
     "scrivlet.exe -O a.txt b.txt > all.rtf": ({"all.rtf": document(TEXTS["a.txt"]) + document(TEXTS["b.txt"])}, b""),
     'for %f in (*.txt) do scrivlet.exe - "%f"': (ALL_CONVERTED, None),
@@ -44,7 +48,7 @@ COMMANDS = {
 
 def readme_commands(text):
     """The command lines README.txt shows, without what follows them."""
-    for line in text.decode("ascii").splitlines():
+    for line in text.decode("utf-8-sig").splitlines():
         match = re.match(r"    ((?:scrivlet\.exe|for %f) .*?)(?:\s{2,}\S.*)?$", line)
         if match:
             yield match.group(1)
@@ -93,7 +97,7 @@ def main():
         with zipfile.ZipFile(sys.argv[1]) as archive:
             archive.extractall(folder)
         found = {name: os.path.join(root, name) for root, _, names in os.walk(folder) for name in names}
-        for name in ("scrivlet.exe", "README.txt", "LICENSE.txt"):
+        for name in ("scrivlet.exe", "scrivlet-drop.exe", "scrivlet-drop-courier.exe", "README.txt", "LICENSE.txt"):
             if name not in found:
                 failures.append("the zip holds no %s" % name)
         if failures:
@@ -105,7 +109,7 @@ def main():
                     failures.append("%s has line ends other than CR LF" % name)
         with open(found["README.txt"], "rb") as f:
             readme = f.read()
-        if not readme.startswith(b"scrivlet for Windows\r\n"):
+        if not readme.startswith(b"\xef\xbb\xbfscrivlet for Windows\r\n"):
             failures.append("README.txt is not the Windows user's text")
         program = found["scrivlet.exe"]
         usage = subprocess.run(run_with + [program, "-h"], capture_output=True, timeout=60)
@@ -119,6 +123,16 @@ def main():
             made = f.read()
         if (converted.stdout, converted.stderr, converted.returncode) != (b"", b"", 0) or made != document(SAMPLE):
             failures.append("scrivlet.exe - sample.txt wrote %r" % made)
+        for drop, prologue in (("scrivlet-drop.exe", TIMES), ("scrivlet-drop-courier.exe", COURIER)):
+            os.unlink(os.path.join(work, "sample.txt.rtf"))
+            # As Explorer hands over a dropped file: its full path.
+            dropped = subprocess.run(run_with + [found[drop], os.path.join(work, "sample.txt")], cwd=folder,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+            with open(os.path.join(work, "sample.txt.rtf"), "rb") as f:
+                made = f.read()
+            shown = (dropped.stdout, dropped.stderr, dropped.returncode)
+            if shown != (b"", b"", 0) or made != document(SAMPLE, prologue):
+                failures.append("%s sample.txt wrote %r" % (drop, made))
         failures += check_commands(program, run_with, readme)
     for failure in failures:
         print("FAIL " + failure)

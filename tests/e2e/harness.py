@@ -70,6 +70,18 @@ class MessagesIn:
 
 
 @dataclass(frozen=True)
+class HeldOpen:
+    """Standard input is a pipe that stays open, with nothing in it, until
+    the program ends: a program that waits for input never ends."""
+
+
+@dataclass(frozen=True)
+class Here:
+    """An argument: the absolute path of `path` in the case's folder."""
+    path: str
+
+
+@dataclass(frozen=True)
 class LateNonBlockingPipeOut:
     """Standard output is a pipe set non-blocking whose reader starts
     `delay` seconds late; what it reads is compared as standard output."""
@@ -88,6 +100,8 @@ NONBLOCKING = "non-blocking pipes shared with the program"
 LIMITS = "resource limits and signal dispositions set for the program"
 UNPRIVILEGED = "a user who is not root"
 MESSAGES = "a socket that keeps message boundaries as standard input"
+NAME_BYTES = "names written in messages byte for byte"
+ANSI_MESSAGES = "names written in messages in the Windows ANSI code page 1252"
 
 # How long one case may take; a case that hangs is ended and fails.
 CASE_SECONDS = 20
@@ -96,7 +110,7 @@ CASE_SECONDS = 20
 @dataclass
 class Case:
     name: str
-    args: list
+    args: list  # strings, bytes, or Here
     files: dict = field(default_factory=dict)
     stdin: object = b""  # bytes, a FileInFolder, a NonBlockingPipeIn, or a path outside the folder
     stdout_to: object = None  # None (captured), a FileInFolder, a BrokenPipe, a LateNonBlockingPipeOut, or a path
@@ -110,6 +124,7 @@ class Case:
     created: dict = field(default_factory=dict)  # files expected afterwards beyond `files`
     changed: dict = field(default_factory=dict)  # files of `files` whose bytes change
     needs: tuple = ()  # fixtures from the list above
+    program: str = "scrivlet"  # or one of the drop targets built beside it
 
 
 def fixtures_used(case):
@@ -135,16 +150,26 @@ def fixtures_used(case):
     return used
 
 
-def the_program():
+def the_program(name="scrivlet"):
+    """SCRIVLET_BIN, or the program `name` built beside it."""
     program = os.environ["SCRIVLET_BIN"]
+    if name != "scrivlet":
+        stem, extension = os.path.splitext(program)
+        program = os.path.join(os.path.dirname(program), name + extension)
     if os.sep in program:  # the cases run in folders of their own
         program = os.path.abspath(program)
     return program
 
 
-def command_for(args, program):
+def argument(a, folder):
+    if isinstance(a, Here):
+        return os.path.join(folder, a.path)
+    return os.fsdecode(a) if isinstance(a, bytes) else a
+
+
+def command_for(args, program, folder):
     run_with = shlex.split(os.environ.get("SCRIVLET_RUN_WITH", ""))
-    return run_with + [program] + [os.fsdecode(a) if isinstance(a, bytes) else a for a in args]
+    return run_with + [program] + [argument(a, folder) for a in args]
 
 
 def open_to_all(path):
@@ -312,7 +337,7 @@ def run_case(case):
     """Returns a list of differences; empty when the case passes."""
     ids = unprivileged_ids() if case.unprivileged else None
     with tempfile.TemporaryDirectory(prefix="scrivlet-e2e-", dir=folder_base(ids)) as folder:
-        program = the_program()
+        program = the_program(case.program)
         if ids:
             # A copy the other user can reach, wherever the build is.
             tools = os.path.join(folder, ".program")
@@ -345,6 +370,9 @@ def run_case(case):
             stdin, writer = messages_socket()
             opened.append(stdin)
             feeder = threading.Thread(target=send_messages, args=(writer, case.stdin.pieces))
+        elif isinstance(case.stdin, HeldOpen):
+            stdin, writer = os.pipe()
+            opened += [stdin, writer]
         else:
             stdin = open_stream(case.stdin, "r")
 
@@ -383,7 +411,7 @@ def run_case(case):
 
         hung = False
         try:
-            proc = subprocess.Popen(command_for(case.args, program), cwd=folder, stdin=stdin, stdout=stdout,
+            proc = subprocess.Popen(command_for(case.args, program, folder), cwd=folder, stdin=stdin, stdout=stdout,
                                     stderr=stderr, preexec_fn=prepare_child, start_new_session=True)
             if feeder:
                 feeder.start()

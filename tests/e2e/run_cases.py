@@ -17,6 +17,6 @@ if __name__ == "__main__":
     if "SCRIVLET_BIN" not in os.environ:
         sys.exit("run_cases.py: set SCRIVLET_BIN to the program to test")
     runner = os.environ.get("SCRIVLET_RUNNER", "")
-    if runner and runner not in LACKING:
-        sys.exit("run_cases.py: SCRIVLET_RUNNER is one of " + ", ".join(sorted(LACKING)))
-    sys.exit(run_all(CASES, LACKING.get(runner, ())))
+    if runner not in LACKING:
+        sys.exit("run_cases.py: SCRIVLET_RUNNER is one of " + ", ".join(sorted(r for r in LACKING if r)))
+    sys.exit(run_all(CASES, LACKING[runner]))

@@ -4,11 +4,17 @@
 In each session blocks are typed one at a time, each only once what the one
 before it produced has arrived: so each is one read, and what was converted
 so far must reach the terminal while the program waits for more.
+
+Messages on a terminal name each file as typed, whatever its script. Under
+Wine (SCRIVLET_RUNNER=wine, SCRIVLET_RUN_WITH=wine) standard error on a
+terminal is a Windows console, and only that is checked: Wine's console
+reads a terminal in its own way.
 """
 
 import os
 import pty
 import select
+import shlex
 import subprocess
 import sys
 import time
@@ -35,6 +41,13 @@ SESSIONS = {
         (b"\x1a", b"}"),
     ],
 }
+
+
+# Names whose messages a terminal shows as typed. (Wine's console shows a
+# character past U+FFFF as two replacement characters: it is left out.)
+MESSAGE_NAMES = ["Ωmega.txt", "Ελληνικά.txt", "日本語.txt", "café.txt"]
+# What Wine's console adds around each line it draws: it hides the cursor.
+CONSOLE_DRAWING = (b"\x1b[?25l", b"\x1b[?25h")
 
 
 def raw_terminal():
@@ -93,18 +106,51 @@ def run_session(program, blocks):
     return failures
 
 
+def messages_shown(command):
+    """What a terminal as standard error shows of the messages for the
+    missing MESSAGE_NAMES; returns what went wrong."""
+    screen, shown_on = raw_terminal()
+    with open(os.devnull, "rb") as nothing:
+        proc = subprocess.Popen(command + ["-"] + MESSAGE_NAMES, stdin=nothing, stdout=subprocess.DEVNULL,
+                                stderr=shown_on)
+    os.close(shown_on)
+    want = b"".join(b"Could not open " + name.encode() + b"\r\n" for name in MESSAGE_NAMES)
+    got = b""
+    while True:
+        more = arrival(screen, want[len(got):] or b"x", seconds=20 if not got else 2)
+        if not more:
+            break
+        got += more
+    os.close(screen)
+    status = proc.wait(timeout=20)
+    for drawing in CONSOLE_DRAWING:
+        got = got.replace(drawing, b"")
+    if got != want or status != 0:
+        return ["status %d, the terminal showed %r, not %r" % (status, got, want)]
+    return []
+
+
 def main():
     program = os.environ.get("SCRIVLET_BIN")
     if not program:
         sys.exit("terminal_cases.py: set SCRIVLET_BIN to the program to test")
+    run_with = shlex.split(os.environ.get("SCRIVLET_RUN_WITH", ""))
     failed = 0
+    failures = messages_shown(run_with + [os.path.abspath(program)])
+    print("%s messages name each file as typed, whatever its script" % ("FAIL" if failures else "ok  "))
+    for failure in failures:
+        print("  " + failure)
+    failed += 1 if failures else 0
+    if os.environ.get("SCRIVLET_RUNNER") == "wine":
+        print("%d passed, %d failed (under Wine only the messages)" % (1 - failed, failed))
+        return 1 if failed else 0
     for name, blocks in SESSIONS.items():
         failures = run_session(program, blocks)
         print("%s %s" % ("FAIL" if failures else "ok  ", name))
         for failure in failures:
             print("  " + failure)
         failed += 1 if failures else 0
-    print("%d passed, %d failed" % (len(SESSIONS) - failed, failed))
+    print("%d passed, %d failed" % (len(SESSIONS) + 1 - failed, failed))
     return 1 if failed else 0
 
 
