@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments = os_arguments(argc, argv);
     if (arguments.size() > 1) plan.names.assign(arguments.begin() + 1, arguments.end());
     if (plan.names.empty()) {
-        write_text(streams.err, std::string("Drop text files on this program's icon: each becomes NAME.rtf beside it, in ") +
-                                    kFontName + ".\n");
+        write_text(streams.err,
+                   std::string("Drop text files on this program's icon: each becomes NAME.rtf beside it, in ") +
+                       kFontName + ".\n");
         wait_for_enter(streams);
         return 0;
     }

@@ -313,8 +313,10 @@ CASES = [
 # The fixtures that each way of running the table cannot give; the cases that
 # need them are skipped there, and only there.
 LACKING = {
-    # The program built for Linux writes names byte for byte.
+    # The program built for Linux writes names byte for byte, on any
+    # processor: qemu-user runs the builds for others.
     "": (ANSI_MESSAGES,),
+    "qemu": (ANSI_MESSAGES,),
     # valgrind opens its log on the lowest free descriptor, which a case that
     # starts the program without a standard stream would hand to the program;
     # it needs descriptors of its own, and writes its log as the user it runs
