@@ -1,0 +1,91 @@
+// The browser page against the native program on the same file, side by
+// side: in each round the native program converts the file to its .rtf,
+// then the page converts it in chromium (from the file chosen to its
+// document ready to download), in alternating order. While the page
+// converts, the resident memory of chromium's largest renderer (the page's,
+// where its worker runs too) is sampled every 10 ms; the finished document
+// is held by the browser's blob store, not by the page. Prints one line of
+// JSON.
+//
+//   node bench/page_bench.mjs PAGE.html NODE_MODULES NATIVE_SCRIVLET FILE ROUNDS
+import {execFileSync, spawnSync} from 'node:child_process';
+import {readFileSync, readdirSync, rmSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {join, resolve} from 'node:path';
+import {performance} from 'node:perf_hooks';
+import {pathToFileURL} from 'node:url';
+
+const [page, nodeModules, native, file] = process.argv.slice(2, 6).map((argument) => resolve(argument));
+const rounds = Number(process.argv[6] || 5);
+const {chromium} = createRequire(join(nodeModules, 'x.js'))('playwright-core');
+
+// The resident memory of the largest renderer process, in KiB.
+const rendererKiB = () => {
+  let largest = 0;
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+      if (rss) largest = Math.max(largest, Number(rss[1]));
+    } catch (error) {
+      // The process ended while it was read.
+    }
+  }
+  return largest;
+};
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const browser = await chromium.launch({
+  executablePath: process.env.SCRIVLET_CHROMIUM ||
+                  spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim(),
+  chromiumSandbox: !(process.getuid && process.getuid() === 0),
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+         '--disable-component-update', '--disable-sync'],
+});
+const tab = await (await browser.newContext({acceptDownloads: true})).newPage();
+await tab.goto(pathToFileURL(page).href);
+
+const pageRun = async () => {
+  const download = tab.waitForEvent('download', {timeout: 600000});
+  let peak = 0;
+  const sampler = setInterval(() => {
+    peak = Math.max(peak, rendererKiB());
+  }, 10);
+  const start = performance.now();
+  await tab.setInputFiles('#files', file);
+  const done = await download;
+  const seconds = (performance.now() - start) / 1000;
+  clearInterval(sampler);
+  await done.delete();
+  await tab.evaluate(() => document.getElementById('results').replaceChildren());
+  return {seconds, peak};
+};
+
+const nativeRun = () => {
+  const start = performance.now();
+  execFileSync(native, ['-', file]);
+  const seconds = (performance.now() - start) / 1000;
+  rmSync(file + '.rtf');
+  return seconds;
+};
+
+await pageRun();  // untimed: the first run compiles the module and warms the page
+nativeRun();
+const pageTimes = [];
+const nativeTimes = [];
+let peak = 0;
+for (let round = 0; round < rounds; round++) {
+  const order = round % 2 ? ['page', 'native'] : ['native', 'page'];
+  for (const which of order) {
+    if (which === 'native') {
+      nativeTimes.push(nativeRun());
+    } else {
+      const run = await pageRun();
+      pageTimes.push(run.seconds);
+      peak = Math.max(peak, run.peak);
+    }
+  }
+}
+await browser.close();
+console.log(JSON.stringify({page: median(pageTimes), native: median(nativeTimes), peakRendererKiB: peak}));

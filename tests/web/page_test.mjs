@@ -1,0 +1,329 @@
+// The browser page in Debian's chromium, driven by playwright-core: every
+// document it gives must be byte for byte the native program's, from a
+// static host and from file://, and it must make no request but for
+// itself.
+//
+//   node tests/web/page_test.mjs PAGE.html NATIVE_SCRIVLET NODE_MODULES
+//
+// The chromium on the PATH is used (SCRIVLET_CHROMIUM names another); no
+// browser is ever downloaded. It runs with the flags a closed network
+// needs, and without its sandbox only when the tests run as root.
+import {execFileSync, spawnSync} from 'node:child_process';
+import {createHash} from 'node:crypto';
+import {closeSync, createReadStream, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {createServer} from 'node:http';
+import {createRequire} from 'node:module';
+import {tmpdir} from 'node:os';
+import {dirname, join, resolve} from 'node:path';
+import {fileURLToPath, pathToFileURL} from 'node:url';
+
+const [pagePath, native, nodeModules] = process.argv.slice(2).map((argument) => resolve(argument));
+if (process.argv.length !== 5) {
+  console.error('usage: page_test.mjs PAGE.html NATIVE_SCRIVLET NODE_MODULES');
+  process.exit(2);
+}
+const require = createRequire(join(nodeModules, 'x.js'));
+const {chromium} = require('playwright-core');
+const fflate = require('fflate');
+const here = dirname(fileURLToPath(import.meta.url));
+
+const PROBLEM_UNREADABLE = (name) => 'Could not read ' + name + ': the browser could not read it (it may have ' +
+                                     'been moved, changed or deleted since it was chosen).';
+const PROBLEM_FOLDER = (name) => name + ' is a folder: open it and drop the files in it.';
+const PROBLEM_NO_WASM = 'This browser cannot run the conversion: it needs WebAssembly with SIMD, which current ' +
+                        'Chrome, Edge, Firefox and Safari (16.4 and later) have.';
+
+const work = mkdtempSync(join(tmpdir(), 'scrivlet-page-'));
+const failures = [];
+const check = (holds, what) => {
+  if (!holds) failures.push(what);
+  console.log((holds ? 'ok   ' : 'FAIL ') + what);
+};
+
+// The native program's document of a file, read as standard input, in a font.
+const nativeDocument = (path, courier) => {
+  const input = openSync(path, 'r');
+  try {
+    return execFileSync(native, [courier ? '-cI' : '-I'], {stdio: [input, 'pipe', 'pipe'], maxBuffer: 1 << 30});
+  } finally {
+    closeSync(input);
+  }
+};
+
+const chromiumPath = () => {
+  if (process.env.SCRIVLET_CHROMIUM) return process.env.SCRIVLET_CHROMIUM;
+  const found = spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim();
+  if (!found) throw new Error('no chromium on the PATH (Debian package chromium)');
+  return found;
+};
+
+// The page alone, at /scrivlet.html; any other request is recorded.
+const serve = () => new Promise((resolve) => {
+  const strays = [];
+  const server = createServer((request, response) => {
+    if (request.url === '/scrivlet.html') {
+      response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+      response.end(readFileSync(pagePath));
+    } else {
+      strays.push(request.url);
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  server.listen(0, '127.0.0.1', () => resolve({server, strays, url: `http://127.0.0.1:${server.address().port}/scrivlet.html`}));
+});
+
+// A page open at `url`, with every request it makes recorded.
+async function openPage(browser, url, beforeLoad) {
+  const context = await browser.newContext({acceptDownloads: true});
+  const page = await context.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('pageerror', (error) => failures.push('the page threw ' + error.message));
+  if (beforeLoad) await page.addInitScript(beforeLoad);
+  await page.goto(url);
+  return {page, context, requests};
+}
+
+// What the page makes of `paths` picked with its button in a font: the one
+// download it gives (a document, or the .zip of several), as bytes.
+async function pickAndDownload(page, paths, courier) {
+  await page.check(courier ? 'input[value="courier"]' : 'input[value="times"]');
+  const download = page.waitForEvent('download', {timeout: 120000});
+  const chooser = page.waitForEvent('filechooser');
+  await page.click('#choose');
+  await (await chooser).setFiles(paths);
+  const done = await download;
+  const saved = join(work, 'download-' + Date.now());
+  await done.saveAs(saved);
+  return {name: done.suggestedFilename(), path: saved};
+}
+
+const unzipped = (path) => {
+  const entries = fflate.unzipSync(readFileSync(path));
+  return new Map(Object.entries(entries).map(([name, bytes]) => [name, Buffer.from(bytes)]));
+};
+
+const sameBytes = (a, b) => Buffer.compare(a, b) === 0;
+
+const problemsShown = async (page) =>
+  (await page.locator('#problems li').allTextContents()).map((text) => text.trim());
+
+async function inputsInBothFonts(page, label) {
+  const folder = join(work, 'inputs');
+  const names = readdirSync(folder).sort();
+  for (const courier of [false, true]) {
+    const {name, path} = await pickAndDownload(page, names.map((n) => join(folder, n)), courier);
+    const documents = unzipped(path);
+    const wrong = names.filter((n) => !sameBytes(documents.get(n + '.rtf') || Buffer.alloc(0),
+                                                  nativeDocument(join(folder, n), courier)));
+    check(name === 'scrivlet-documents.zip' && documents.size === names.length && wrong.length === 0,
+          `${label}: ${names.length} inputs in ${courier ? 'Courier' : 'Times-Roman'}, one .zip, every document` +
+          ` the native one's` + (wrong.length ? ` (not: ${wrong.slice(0, 5).join(', ')})` : ''));
+  }
+}
+
+async function oneFileAndAnEmptyOne(page, label) {
+  const text = join(work, 'notes.txt');
+  writeFileSync(text, 'Dear {Ada},\r\n\tC:\\notes caf\x8e\r\nend');
+  const empty = join(work, 'empty.txt');
+  writeFileSync(empty, '');
+  for (const [path, courier] of [[text, true], [empty, false]]) {
+    const {name, path: saved} = await pickAndDownload(page, [path], courier);
+    const document = readFileSync(saved);
+    check(name === path.split('/').pop() + '.rtf' && sameBytes(document, nativeDocument(path, courier)),
+          `${label}: ${name} alone is downloaded as the native document (${document.length} bytes)`);
+  }
+}
+
+async function droppedFilesAndAFolder(page) {
+  await page.check('input[value="times"]');
+  const download = page.waitForEvent('download');
+  // A real drop, with the files the test makes in the page.
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File(['one\r\n{1}'], 'one.txt'));
+    transfer.items.add(new File(['two\ttabs\f'], 'two.txt'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true,
+                                                                         cancelable: true}));
+  });
+  const saved = join(work, 'dropped.zip');
+  await (await download).saveAs(saved);
+  const documents = unzipped(saved);
+  const one = join(work, 'one.txt');
+  const two = join(work, 'two.txt');
+  writeFileSync(one, 'one\r\n{1}');
+  writeFileSync(two, 'two\ttabs\f');
+  check(sameBytes(documents.get('one.txt.rtf'), nativeDocument(one, false)) &&
+            sameBytes(documents.get('two.txt.rtf'), nativeDocument(two, false)),
+        'two files dropped on the page come as one .zip of the native documents');
+  // A folder dropped: what the browser hands over for one, a directory entry.
+  await page.evaluate(() => {
+    const folder = {kind: 'file', webkitGetAsEntry: () => ({isDirectory: true, name: 'letters'}), getAsFile: () => null};
+    const drop = new Event('drop', {bubbles: true, cancelable: true});
+    Object.defineProperty(drop, 'dataTransfer', {value: {items: [folder]}});
+    document.getElementById('drop').dispatchEvent(drop);
+  });
+  const shown = await problemsShown(page);
+  check(shown.length === 1 && shown[0] === PROBLEM_FOLDER('letters'), 'a folder dropped gets its line: ' + shown);
+}
+
+async function severalWithAnUnreadableOne(page) {
+  const big = join(work, 'first.txt');
+  writeFileSync(big, Buffer.alloc(40 * 1000 * 1000, 'a line of text\r\n'));
+  const changed = join(work, 'changed.txt');
+  writeFileSync(changed, 'as it was when chosen\r\n');
+  const last = join(work, 'last.txt');
+  writeFileSync(last, 'the last\r\n');
+  await page.check('input[value="times"]');
+  const download = page.waitForEvent('download', {timeout: 120000});
+  const chooser = page.waitForEvent('filechooser');
+  await page.click('#choose');
+  await (await chooser).setFiles([big, changed, last]);
+  // Changed while the first is converted: the browser then refuses to read
+  // it, as it refuses a file it can no longer reach.
+  writeFileSync(changed, 'changed since it was chosen\r\n');
+  const saved = join(work, 'several.zip');
+  await (await download).saveAs(saved);
+  const documents = unzipped(saved);
+  const shown = await problemsShown(page);
+  check(documents.size === 2 && sameBytes(documents.get('first.txt.rtf'), nativeDocument(big, false)) &&
+            sameBytes(documents.get('last.txt.rtf'), nativeDocument(last, false)),
+        'three files, one changed after it was chosen: the .zip holds the other two documents' +
+            ` (${[...documents.keys()].join(', ')})`);
+  check(shown.length === 1 && shown[0] === PROBLEM_UNREADABLE('changed.txt'), 'the one it could not read gets its line');
+}
+
+const sha256OfFile = (path) => new Promise((resolve) => {
+  const hash = createHash('sha256');
+  createReadStream(path).on('data', (chunk) => hash.update(chunk)).on('end', () => resolve(hash.digest('hex')));
+});
+
+async function aLargeFile(page) {
+  const large = join(work, 'large.txt');
+  const line = 'the quick brown fox jumps over the lazy dog, {again} and\tagain\r\n';
+  writeFileSync(large, Buffer.alloc(200 * 1000 * 1000, line));
+  const expected = join(work, 'large.native');
+  execFileSync('sh', ['-c', '"$0" -I < "$1" > "$2"', native, large, expected]);
+  await page.check('input[value="times"]');
+  const download = page.waitForEvent('download', {timeout: 300000});
+  const chooser = page.waitForEvent('filechooser');
+  await page.click('#choose');
+  await (await chooser).setFiles([large]);
+  // While it converts: the bar moves, and the page answers a click at once.
+  const seen = new Set();
+  let slowest = 0;
+  for (let i = 0; i < 400; i++) {
+    const value = await page.evaluate(() => {
+      const bars = document.querySelectorAll('#results progress');
+      return bars[bars.length - 1].value;
+    });
+    if (value >= 1) break;
+    seen.add(value);
+    const start = Date.now();
+    await page.click('input[value="times"]');
+    slowest = Math.max(slowest, Date.now() - start);
+    await page.waitForTimeout(20);
+  }
+  const saved = join(work, 'large.rtf');
+  await (await download).saveAs(saved);
+  const [got, want] = await Promise.all([sha256OfFile(saved), sha256OfFile(expected)]);
+  check(seen.size >= 3, `200 MB: the progress bar moved through ${seen.size} values`);
+  check(slowest < 1000, `200 MB: the page answered every click while converting, the slowest in ${slowest} ms`);
+  check(got === want && statSync(saved).size === statSync(expected).size,
+        `200 MB: the document (${statSync(saved).size} bytes) is the native one`);
+  rmSync(large);
+  rmSync(saved);
+  rmSync(expected);
+}
+
+// A browser whose WebAssembly cannot wait for a promise: the worker the page
+// starts has no WebAssembly.Suspending, and reads each slice at once.
+const withoutPromiseIntegration = () => {
+  const PageBlob = Blob;
+  globalThis.Blob = function(parts, options) {
+    const script = options && options.type === 'text/javascript';
+    return new PageBlob(script ? ['delete WebAssembly.Suspending;\n', ...parts] : parts, options);
+  };
+};
+
+async function withoutWebAssembly(browser, url) {
+  const {page, context} = await openPage(browser, url, () => {
+    delete globalThis.WebAssembly;
+  });
+  const shown = await problemsShown(page);
+  check(shown.length === 1 && shown[0] === PROBLEM_NO_WASM && await page.isDisabled('#choose'),
+        'a browser without WebAssembly gets its line, and no button to choose files');
+  await context.close();
+}
+
+async function policyHolds(page, url) {
+  // The browser itself refuses a connection and a script from elsewhere.
+  const outcome = await page.evaluate(async (target) => {
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (event) => violations.push(event.effectiveDirective));
+    let fetched = true;
+    try {
+      await fetch(target);
+    } catch (error) {
+      fetched = false;
+    }
+    const script = document.createElement('script');
+    script.textContent = 'window.injected = true';
+    document.body.append(script);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return {fetched, injected: window.injected === true, violations};
+  }, new URL('elsewhere', url).href);
+  check(!outcome.fetched && !outcome.injected && outcome.violations.includes('connect-src') &&
+            outcome.violations.includes('script-src-elem'),
+        'its Content-Security-Policy stops a connection and a script it did not ship: ' + outcome.violations);
+}
+
+function onlyThePage(requests, url, label) {
+  const others = requests.filter((request) => request !== url && !request.startsWith('blob:'));
+  check(others.length === 0, `${label}: no request but the page itself (and its own blob: worker)` +
+                             (others.length ? ': ' + others.join(', ') : ''));
+}
+
+async function main() {
+  execFileSync('python3', [join(here, 'inputs.py'), join(work, 'inputs')]);
+  const isRoot = process.getuid && process.getuid() === 0;
+  const browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    chromiumSandbox: !isRoot,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  const {server, strays, url} = await serve();
+  try {
+    const hosted = await openPage(browser, url);
+    await inputsInBothFonts(hosted.page, 'static host');
+    await oneFileAndAnEmptyOne(hosted.page, 'static host');
+    await droppedFilesAndAFolder(hosted.page);
+    await severalWithAnUnreadableOne((await openPage(browser, url)).page);
+    await aLargeFile((await openPage(browser, url)).page);
+    await policyHolds(hosted.page, url);
+    onlyThePage(hosted.requests, url, 'static host');
+    check(strays.length === 0, 'the static host was asked for nothing but the page' +
+                               (strays.length ? ': ' + strays.join(', ') : ''));
+
+    const local = pathToFileURL(pagePath).href;
+    const opened = await openPage(browser, local);
+    await inputsInBothFonts(opened.page, 'file://');
+    await oneFileAndAnEmptyOne(opened.page, 'file://');
+    onlyThePage(opened.requests, local, 'file://');
+
+    const older = await openPage(browser, url, withoutPromiseIntegration);
+    await inputsInBothFonts(older.page, 'without promise integration');
+    await severalWithAnUnreadableOne(older.page);
+    await withoutWebAssembly(browser, url);
+  } finally {
+    await browser.close();
+    server.close();
+    rmSync(work, {recursive: true, force: true});
+  }
+  console.log(failures.length ? `page: ${failures.length} failed` : 'page: every check passed');
+  process.exit(failures.length ? 1 : 0);
+}
+
+await main();

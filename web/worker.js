@@ -1,0 +1,322 @@
+// The page's worker: runs scrivlet, compiled to a WebAssembly command for
+// WASI, on one dropped file at a time, and zips finished documents. It is
+// the program's only system: standard input is the file, read in blocks
+// as the program asks; standard output becomes the document, kept as Blob
+// parts so that the worker's memory does not grow with it; standard error
+// holds the program's messages. Nothing here reads or writes anything else.
+//
+// Where the browser lets a WebAssembly call wait for a promise (JavaScript
+// Promise Integration), the file is read as a stream into one buffer that
+// is used again and again. Elsewhere each slice is read at once into a new
+// buffer (FileReaderSync), which the collector frees only late, since the
+// conversion gives it no idle moment: the worker's memory then grows by
+// some hundreds of megabytes on a file of a gigabyte.
+'use strict';
+
+const WASI_ERRNO = {success: 0, badf: 8, inval: 28, io: 29, noent: 44, nosys: 52, spipe: 70};
+const FILETYPE = {characterDevice: 2, regularFile: 4};
+const READ_AHEAD = 1024 * 1024;  // bytes of the file read from the browser at once, at most
+const PART_SIZE = 1024 * 1024;   // bytes of output gathered into one Blob part
+
+let compiled = null;
+
+// The program's exit, which unwinds the module's run.
+class Exit {
+  constructor(status) {
+    this.status = status;
+  }
+}
+
+// Output gathered into a buffer that is reused, each full buffer made a Blob.
+class BlobSink {
+  constructor(type) {
+    this.type = type;
+    this.parts = [];
+    this.buffer = new Uint8Array(PART_SIZE);
+    this.used = 0;
+  }
+
+  write(bytes) {
+    let at = 0;
+    while (at < bytes.length) {
+      const take = Math.min(bytes.length - at, PART_SIZE - this.used);
+      this.buffer.set(bytes.subarray(at, at + take), this.used);
+      this.used += take;
+      at += take;
+      if (this.used === PART_SIZE) this.flush();
+    }
+  }
+
+  flush() {
+    if (this.used > 0) this.parts.push(new Blob([this.buffer.subarray(0, this.used)]));
+    this.used = 0;
+  }
+
+  blob() {
+    this.flush();
+    return new Blob(this.parts, {type: this.type});
+  }
+}
+
+const CAN_SUSPEND = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+
+// A File read forward as a stream, into one buffer of READ_AHEAD bytes;
+// rejects with what the browser throws when it cannot read the file.
+class StreamSource {
+  constructor(file) {
+    this.file = file;
+    this.reader = file.stream().getReader({mode: 'byob'});
+    this.buffer = new ArrayBuffer(READ_AHEAD);
+    this.window = new Uint8Array(0);
+    this.from = 0;
+    this.position = 0;
+    this.ended = false;
+  }
+
+  // Copies what is next into the view that `into` gives once the bytes are
+  // there, since the module's memory must not be looked at across a wait.
+  async read(into) {
+    if (this.from === this.window.length && !this.ended) {
+      const {value, done} = await this.reader.read(new Uint8Array(this.buffer));
+      if (value) this.buffer = value.buffer;
+      this.window = done ? new Uint8Array(0) : value;
+      this.from = 0;
+      this.ended = done;
+    }
+    const target = into();
+    const count = Math.min(target.length, this.window.length - this.from);
+    target.set(this.window.subarray(this.from, this.from + count));
+    this.from += count;
+    this.position += count;
+    return count;
+  }
+}
+
+// A File read forward in slices of READ_AHEAD bytes, each at once; throws
+// what the browser throws when it cannot read the file.
+class FileSource {
+  constructor(file) {
+    this.file = file;
+    this.reader = new FileReaderSync();
+    this.window = new Uint8Array(0);
+    this.windowStart = 0;
+    this.position = 0;
+  }
+
+  read(into) {
+    into = into();
+    if (this.position >= this.windowStart + this.window.length) {
+      const end = Math.min(this.file.size, this.position + READ_AHEAD);
+      if (end <= this.position) return 0;
+      this.window = new Uint8Array(this.reader.readAsArrayBuffer(this.file.slice(this.position, end)));
+      this.windowStart = this.position;
+      if (this.window.length === 0) return 0;
+    }
+    const from = this.position - this.windowStart;
+    const count = Math.min(into.length, this.window.length - from);
+    into.set(this.window.subarray(from, from + count));
+    this.position += count;
+    return count;
+  }
+}
+
+// Runs the program once: its arguments, standard input from `source`,
+// standard output into `sink`. Resolves to the exit status and what it
+// wrote to standard error.
+async function runProgram(args, source, sink) {
+  let memory = null;
+  let messages = '';
+  const view = () => new DataView(memory.buffer);
+  const bytes = () => new Uint8Array(memory.buffer);
+  const encoded = args.map((arg) => new TextEncoder().encode(arg + '\0'));
+  // The three standard streams and what each is: standard input and output
+  // are regular files of their own, so output goes in the program's large
+  // pieces; standard error is a device, written line by line.
+  const streams = [
+    {type: FILETYPE.regularFile, inode: 1n},
+    {type: FILETYPE.regularFile, inode: 2n},
+    {type: FILETYPE.characterDevice, inode: 3n},
+  ];
+  // Fills the buffers of one fd_read; with a source that waits, a promise.
+  const readInto = (fd, iovecPointer, count, readPointer) => {
+    if (fd !== 0) return WASI_ERRNO.badf;
+    const buffers = iovecs(iovecPointer, count);
+    const finish = (total) => {
+      view().setUint32(readPointer, total, true);
+      return WASI_ERRNO.success;
+    };
+    if (!CAN_SUSPEND) {
+      let total = 0;
+      try {
+        for (const [at, length] of buffers) {
+          const got = source.read(() => bytes().subarray(at, at + length));
+          total += got;
+          if (got < length) break;
+        }
+      } catch (error) {
+        return WASI_ERRNO.io;
+      }
+      return finish(total);
+    }
+    return (async () => {
+      let total = 0;
+      try {
+        for (const [at, length] of buffers) {
+          const got = await source.read(() => bytes().subarray(at, at + length));
+          total += got;
+          if (got < length) break;
+        }
+      } catch (error) {
+        return WASI_ERRNO.io;
+      }
+      return finish(total);
+    })();
+  };
+  const iovecs = (pointer, count) => {
+    const list = [];
+    for (let i = 0; i < count; i++) {
+      list.push([view().getUint32(pointer + 8 * i, true), view().getUint32(pointer + 8 * i + 4, true)]);
+    }
+    return list;
+  };
+  const wasi = {
+    args_sizes_get(countPointer, sizePointer) {
+      view().setUint32(countPointer, encoded.length, true);
+      view().setUint32(sizePointer, encoded.reduce((sum, arg) => sum + arg.length, 0), true);
+      return WASI_ERRNO.success;
+    },
+    args_get(argvPointer, bufferPointer) {
+      for (const [i, arg] of encoded.entries()) {
+        view().setUint32(argvPointer + 4 * i, bufferPointer, true);
+        bytes().set(arg, bufferPointer);
+        bufferPointer += arg.length;
+      }
+      return WASI_ERRNO.success;
+    },
+    fd_fdstat_get(fd, pointer) {
+      if (!streams[fd]) return WASI_ERRNO.badf;
+      bytes().fill(0, pointer, pointer + 24);
+      view().setUint8(pointer, streams[fd].type);
+      view().setBigUint64(pointer + 8, 0xFFFFFFFFFFFFFFFFn, true);
+      view().setBigUint64(pointer + 16, 0xFFFFFFFFFFFFFFFFn, true);
+      return WASI_ERRNO.success;
+    },
+    fd_fdstat_set_flags(fd) {
+      return streams[fd] ? WASI_ERRNO.success : WASI_ERRNO.badf;
+    },
+    fd_filestat_get(fd, pointer) {
+      if (!streams[fd]) return WASI_ERRNO.badf;
+      bytes().fill(0, pointer, pointer + 64);
+      view().setBigUint64(pointer, 1n, true);
+      view().setBigUint64(pointer + 8, streams[fd].inode, true);
+      view().setUint8(pointer + 16, streams[fd].type);
+      view().setBigUint64(pointer + 24, 1n, true);
+      view().setBigUint64(pointer + 32, BigInt(fd === 0 ? source.file.size : 0), true);
+      return WASI_ERRNO.success;
+    },
+    fd_filestat_set_size(fd) {
+      return streams[fd] ? WASI_ERRNO.inval : WASI_ERRNO.badf;
+    },
+    fd_read: CAN_SUSPEND ? new WebAssembly.Suspending(async (...call) => readInto(...call))
+                         : (...call) => readInto(...call),
+    fd_write(fd, iovecPointer, count, writtenPointer) {
+      if (fd !== 1 && fd !== 2) return WASI_ERRNO.badf;
+      let total = 0;
+      for (const [at, length] of iovecs(iovecPointer, count)) {
+        const piece = bytes().subarray(at, at + length);
+        if (fd === 1) sink.write(piece);
+        else messages += new TextDecoder().decode(piece);
+        total += length;
+      }
+      view().setUint32(writtenPointer, total, true);
+      return WASI_ERRNO.success;
+    },
+    fd_seek() {
+      return WASI_ERRNO.spipe;
+    },
+    fd_close() {
+      return WASI_ERRNO.success;
+    },
+    fd_prestat_get() {
+      return WASI_ERRNO.badf;
+    },
+    fd_prestat_dir_name() {
+      return WASI_ERRNO.badf;
+    },
+    path_open() {
+      return WASI_ERRNO.noent;
+    },
+    poll_oneoff() {
+      return WASI_ERRNO.nosys;
+    },
+    proc_exit(status) {
+      throw new Exit(status);
+    },
+  };
+  const instance = new WebAssembly.Instance(compiled, {wasi_snapshot_preview1: wasi});
+  memory = instance.exports.memory;
+  const start = CAN_SUSPEND ? WebAssembly.promising(instance.exports._start) : instance.exports._start;
+  let status = 0;
+  try {
+    await start();
+  } catch (thrown) {
+    if (!(thrown instanceof Exit)) throw thrown;
+    status = thrown.status;
+  }
+  return {status, messages};
+}
+
+async function convert({id, file, courier}) {
+  const source = CAN_SUSPEND ? new StreamSource(file) : new FileSource(file);
+  const sink = new BlobSink('application/rtf');
+  let reported = 0;
+  const read = source.read.bind(source);
+  const report = (got) => {
+    const done = file.size === 0 ? 1 : source.position / file.size;
+    if (done - reported >= 0.01 || done === 1) {
+      reported = done;
+      postMessage({type: 'progress', id, done});
+    }
+    return got;
+  };
+  source.read = CAN_SUSPEND ? async (into) => report(await read(into)) : (into) => report(read(into));
+  const {status, messages} = await runProgram(['scrivlet', courier ? '-cI' : '-I'], source, sink);
+  postMessage({type: 'converted', id, status, messages, document: status === 0 ? sink.blob() : null});
+}
+
+// One .zip of the documents, each deflated as it is read.
+async function zip({id, documents}) {
+  const sink = new BlobSink('application/zip');
+  const archive = new fflate.Zip((error, chunk) => {
+    if (error) throw error;
+    sink.write(chunk);
+  });
+  for (const {name, blob} of documents) {
+    const entry = new fflate.ZipDeflate(name, {level: 6});
+    archive.add(entry);
+    const reader = blob.stream().getReader();
+    for (let part = await reader.read(); !part.done; part = await reader.read()) entry.push(part.value, false);
+    entry.push(new Uint8Array(0), true);
+  }
+  archive.end();
+  postMessage({type: 'zipped', id, archive: sink.blob()});
+}
+
+onmessage = async (event) => {
+  const message = event.data;
+  try {
+    if (message.type === 'start') {
+      const binary = atob(message.module);
+      const module = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; i++) module[i] = binary.charCodeAt(i);
+      compiled = new WebAssembly.Module(module);
+      postMessage({type: 'ready'});
+    } else if (message.type === 'convert') {
+      await convert(message);
+    } else if (message.type === 'zip') {
+      await zip(message);
+    }
+  } catch (error) {
+    postMessage({type: 'failed', id: message.id, reason: String(error && error.message || error)});
+  }
+};
