@@ -137,40 +137,32 @@ async function runProgram(args, source, sink) {
     {type: FILETYPE.regularFile, inode: 2n},
     {type: FILETYPE.characterDevice, inode: 3n},
   ];
-  // Fills the buffers of one fd_read; with a source that waits, a promise.
+  // Fills the buffers of one fd_read, one after another until one is not
+  // filled; with a source that waits, each after its promise, and the
+  // result is a promise too.
   const readInto = (fd, iovecPointer, count, readPointer) => {
     if (fd !== 0) return WASI_ERRNO.badf;
     const buffers = iovecs(iovecPointer, count);
-    const finish = (total) => {
+    let total = 0;
+    const finish = () => {
       view().setUint32(readPointer, total, true);
       return WASI_ERRNO.success;
     };
-    if (!CAN_SUSPEND) {
-      let total = 0;
-      try {
-        for (const [at, length] of buffers) {
-          const got = source.read(() => bytes().subarray(at, at + length));
-          total += got;
-          if (got < length) break;
-        }
-      } catch (error) {
-        return WASI_ERRNO.io;
-      }
-      return finish(total);
+    const fill = (index) => {
+      if (index === buffers.length) return finish();
+      const [at, length] = buffers[index];
+      const took = (got) => {
+        total += got;
+        return got < length ? finish() : fill(index + 1);
+      };
+      const got = source.read(() => bytes().subarray(at, at + length));
+      return got instanceof Promise ? got.then(took, () => WASI_ERRNO.io) : took(got);
+    };
+    try {
+      return fill(0);
+    } catch (error) {
+      return WASI_ERRNO.io;
     }
-    return (async () => {
-      let total = 0;
-      try {
-        for (const [at, length] of buffers) {
-          const got = await source.read(() => bytes().subarray(at, at + length));
-          total += got;
-          if (got < length) break;
-        }
-      } catch (error) {
-        return WASI_ERRNO.io;
-      }
-      return finish(total);
-    })();
   };
   const iovecs = (pointer, count) => {
     const list = [];
