@@ -41,8 +41,8 @@ std::size_t chars_in(const std::string& written) {
 
 // Translates the whole span in calls under the limits, each into a buffer of
 // exactly the size the limits and the promises call for; checks each call.
-std::string translated_in_steps(const std::string& span_text, const CharMap& map, std::size_t byte_limit,
-                                std::size_t char_limit) {
+std::string translated_with(ScanWidth width, const std::string& span_text, const CharMap& map, std::size_t byte_limit,
+                            std::size_t char_limit) {
     SpanBytes span(span_text);
     std::string written;
     std::size_t at = 0;
@@ -52,7 +52,8 @@ std::string translated_in_steps(const std::string& span_text, const CharMap& map
         if (byte_limit != SIZE_MAX) buffer_size = std::min(buffer_size, byte_limit + kTranslationOverrunBytes);
         if (char_limit != kUncounted) buffer_size = std::min(buffer_size, 2 * (char_limit + kTranslationOverrunChars));
         std::unique_ptr<unsigned char[]> buffer(new unsigned char[buffer_size + kTranslationStoresPast]);
-        Translated done = translate(span.bytes.get() + at, span.size - at, buffer.get(), byte_limit, char_limit, map);
+        Translated done =
+            translate_with(width, span.bytes.get() + at, span.size - at, buffer.get(), byte_limit, char_limit, map);
         std::string piece(reinterpret_cast<const char*>(buffer.get()), done.bytes);
         EXPECT_LE(done.bytes, buffer_size);
         if (char_limit != kUncounted) {
@@ -71,6 +72,28 @@ std::string translated_in_steps(const std::string& span_text, const CharMap& map
         at += done.consumed;
     }
     return written;
+}
+
+// What the translation writes in steps, the same with every width of chunk
+// this processor can scan with: the 32-byte scan must give what the 16-byte
+// one gives.
+std::string translated_in_steps(const std::string& span_text, const CharMap& map, std::size_t byte_limit,
+                                std::size_t char_limit) {
+    std::string written = translated_with(ScanWidth::Bytes16, span_text, map, byte_limit, char_limit);
+    if (scan_width_available(ScanWidth::Bytes32)) {
+        EXPECT_EQ(translated_with(ScanWidth::Bytes32, span_text, map, byte_limit, char_limit), written)
+            << "the 32-byte scan differs from the 16-byte one";
+    }
+    return written;
+}
+
+TEST(Translation, TheWideScanRunsWhereTheProcessorHasIt) {
+    // On the x86-64 machines the tests run on, AVX2 is there, and a build
+    // that lost the wide scan would test only one of its two ways.
+#if defined(__x86_64__)
+    EXPECT_EQ(scan_width_available(ScanWidth::Bytes32), __builtin_cpu_supports("avx2") != 0);
+#endif
+    EXPECT_TRUE(scan_width_available(ScanWidth::Bytes16));
 }
 
 TEST(Translation, WritesEachCharacterByTheMap) {
