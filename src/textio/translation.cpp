@@ -11,13 +11,6 @@ struct Lanes16 {
     static constexpr std::size_t kWidth = kChunkSize;
     using Bytes = Chunk;
     using Signed = SignedChunk;
-    static Bytes load(const unsigned char* bytes) { return load_chunk(bytes); }
-    static void store(unsigned char* bytes, Bytes chunk) { store_chunk(bytes, chunk); }
-    static Bytes splat(unsigned char byte) {
-        Bytes chunk;
-        std::memset(&chunk, byte, sizeof chunk);
-        return chunk;
-    }
     template <typename Mask>
     static std::uint64_t movemask(Mask mask) {
         return ::movemask(mask);

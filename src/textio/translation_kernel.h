@@ -5,9 +5,8 @@
 // lanes of a chunk, so that each build has its own copy, compiled for its
 // own instructions, and the two never meet at link time.
 //
-// A Lanes type gives: kWidth; the vector types Bytes and Signed; load,
-// store and splat; movemask, the top bit of each byte of a mask as bits;
-// and popcount.
+// A Lanes type gives: kWidth; the vector types Bytes and Signed; movemask,
+// the top bit of each byte of a mask as bits; and popcount.
 #pragma once
 
 #include "textio/char_map.h"
@@ -24,6 +23,25 @@ constexpr unsigned char kLF = 0x0A;
 // The most bytes a window is written as.
 constexpr std::size_t kWindowBytes = kWindow * kMostEncodedBytes;
 
+template <typename L>
+typename L::Bytes load(const unsigned char* bytes) {
+    typename L::Bytes chunk;
+    std::memcpy(&chunk, bytes, sizeof chunk);
+    return chunk;
+}
+
+template <typename L>
+void store(unsigned char* bytes, typename L::Bytes chunk) {
+    std::memcpy(bytes, &chunk, sizeof chunk);
+}
+
+template <typename L>
+typename L::Bytes splat(unsigned char byte) {
+    typename L::Bytes chunk;
+    std::memset(&chunk, byte, sizeof chunk);
+    return chunk;
+}
+
 // The test for the bytes of a chunk that are not literal. The range test is
 // one subtraction and one signed comparison: shifted by 128 - first, the
 // literal range starts at the lowest signed byte.
@@ -37,8 +55,8 @@ struct LiteralTest {
 template <typename L>
 LiteralTest<L> literal_test_of(const CharMap& map) {
     auto highest = static_cast<unsigned char>(map.literal_last - map.literal_first - 128);
-    return LiteralTest<L>{L::splat(static_cast<unsigned char>(map.literal_first - 128)),
-                          reinterpret_cast<typename L::Signed>(L::splat(highest)), L::splat(map.escaped_in_range)};
+    return LiteralTest<L>{splat<L>(static_cast<unsigned char>(map.literal_first - 128)),
+                          reinterpret_cast<typename L::Signed>(splat<L>(highest)), splat<L>(map.escaped_in_range)};
 }
 
 template <typename L>
@@ -70,13 +88,13 @@ unsigned joins_line_feed(const unsigned char* src) {
 // Stores a window's bytes from `src` on at `dst`.
 template <typename L>
 void store_window(unsigned char* dst, const unsigned char* src) {
-    for (std::size_t i = 0; i < kWindow; i += L::kWidth) L::store(dst + i, L::load(src + i));
+    for (std::size_t i = 0; i < kWindow; i += L::kWidth) store<L>(dst + i, load<L>(src + i));
 }
 
 template <typename L>
 bool has_cr(const unsigned char* src) {
     std::uint64_t crs = 0;
-    for (std::size_t i = 0; i < kWindow; i += L::kWidth) crs |= L::movemask(L::load(src + i) == L::splat(kCR)) << i;
+    for (std::size_t i = 0; i < kWindow; i += L::kWidth) crs |= L::movemask(load<L>(src + i) == splat<L>(kCR)) << i;
     return crs != 0;
 }
 
@@ -87,9 +105,9 @@ std::uint64_t crs_of_line_ends(const unsigned char* src) {
     std::uint64_t crs = 0;
     std::uint64_t lfs = 0;
     for (std::size_t i = 0; i < kWindow; i += L::kWidth) {
-        typename L::Bytes chunk = L::load(src + i);
-        crs |= L::movemask(chunk == L::splat(kCR)) << i;
-        lfs |= L::movemask(chunk == L::splat(kLF)) << i;
+        typename L::Bytes chunk = load<L>(src + i);
+        crs |= L::movemask(chunk == splat<L>(kCR)) << i;
+        lfs |= L::movemask(chunk == splat<L>(kLF)) << i;
     }
     return crs & ((lfs >> 1) | (std::uint64_t{src[kWindow] == kLF} << (kWindow - 1)));
 }
@@ -157,9 +175,9 @@ unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const C
                            const LiteralTest<L>& literal_test, std::size_t& line_feeds) {
     std::uint64_t escapes = 0;
     for (std::size_t i = 0; i < kWindow; i += L::kWidth) {
-        typename L::Bytes chunk = L::load(src + i);
+        typename L::Bytes chunk = load<L>(src + i);
         escapes |= escape_bits<L>(literal_test, chunk) << i;
-        L::store(dst + i, chunk);
+        store<L>(dst + i, chunk);
     }
     // Most windows of prose hold a line end, so this branch is well
     // predicted either way.

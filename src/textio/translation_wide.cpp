@@ -4,8 +4,6 @@
 // processor_runs_wide_scan says the processor has them.
 #include "textio/translation_kernel.h"
 
-#include <cstring>
-
 #if !defined(__AVX2__) || !defined(__BMI2__) || !defined(__POPCNT__)
 #error "translation_wide.cpp is compiled with -mavx2 -mbmi -mbmi2 -mpopcnt"
 #endif
@@ -16,17 +14,6 @@ struct Lanes32 {
     static constexpr std::size_t kWidth = 32;
     typedef unsigned char Bytes __attribute__((vector_size(32)));
     typedef signed char Signed __attribute__((vector_size(32)));
-    static Bytes load(const unsigned char* bytes) {
-        Bytes chunk;
-        std::memcpy(&chunk, bytes, sizeof chunk);
-        return chunk;
-    }
-    static void store(unsigned char* bytes, Bytes chunk) { std::memcpy(bytes, &chunk, sizeof chunk); }
-    static Bytes splat(unsigned char byte) {
-        Bytes chunk;
-        std::memset(&chunk, byte, sizeof chunk);
-        return chunk;
-    }
     template <typename Mask>
     static std::uint64_t movemask(Mask mask) {
         typedef char Chars __attribute__((vector_size(32)));
