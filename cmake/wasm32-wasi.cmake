@@ -13,7 +13,6 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
-set(CMAKE_EXECUTABLE_SUFFIX .wasm)
 
 # The chunk tests use WebAssembly's 128-bit SIMD, which every current
 # browser has (Chrome 91, Firefox 89, Safari 16.4 and later); the module

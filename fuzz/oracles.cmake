@@ -4,10 +4,7 @@
 # Where the library also scans 32 bytes at once, the oracles run once more
 # against its 16-byte scan alone.
 set(oracle_libraries scrivlet_core)
-if(SCRIVLET_HAS_WIDE_SCAN)
-  if(NOT TARGET scrivlet_core_narrow)
-    add_scrivlet_core(scrivlet_core_narrow OFF)
-  endif()
+if(TARGET scrivlet_core_narrow)
   list(APPEND oracle_libraries scrivlet_core_narrow)
 endif()
 foreach(library ${oracle_libraries})

@@ -120,5 +120,5 @@ RunOutcome run_conversions(const RunPlan& plan, StandardStreams& streams) {
     close_text_output(streams.out);
     report_broken(stdout_docs, reports);
     flush_text_output(streams.err);
-    return RunOutcome{reports.exit_status, reports.count > 0};
+    return RunOutcome{reports.exit_status, reports.any};
 }

@@ -34,6 +34,6 @@ void report(Reports& reports, Problem problem, std::string_view name) {
     // standard error has nowhere to be reported; the next line starts afresh.
     write_text(reports.err, line);
     clear_output_failure(reports.err);
-    ++reports.count;
+    reports.any = true;
     if (wording.incomplete) reports.exit_status = 1;
 }

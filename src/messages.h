@@ -15,10 +15,10 @@ enum class Problem {
     Write,       // "Could not write NAME": the document is incomplete
 };
 
-// Where the lines go, how many were written, and the status so far.
+// Where the lines go, whether any was written, and the status so far.
 struct Reports {
     TextOutput& err;
-    std::size_t count = 0;
+    bool any = false;
     int exit_status = 0;
 };
 

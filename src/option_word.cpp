@@ -18,7 +18,7 @@ std::optional<RunPlan> parse_command_line(const std::vector<std::string>& argume
     const std::string& word = arguments[1];
     // Letters count only after a leading "-" in a word of two characters or more.
     if (word.size() >= 2 && word[0] == '-') {
-        for (char letter : word.substr(1)) {
+        for (char letter : std::string_view(word).substr(1)) {
             switch (letter) {
             case 'I': plan.flow = Flow::StandardInput; break;
             case 'O':

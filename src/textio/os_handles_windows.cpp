@@ -40,8 +40,12 @@ DWORD standard_handle_id(StandardStream which) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::wstring wide_of(std::u16string_view utf16) { return std::wstring(utf16.begin(), utf16.end()); }
-std::u16string utf16_of(const wchar_t* wide) { return std::u16string(wide, wide + wcslen(wide)); }
+// Names and text between the program's UTF-8 and the system's UTF-16.
+std::wstring wide_of_utf8(std::string_view utf8) {
+    std::u16string utf16 = utf16_of_utf8(utf8);
+    return std::wstring(utf16.begin(), utf16.end());
+}
+std::string utf8_of_wide(const wchar_t* wide) { return utf8_of_utf16(std::u16string(wide, wide + wcslen(wide))); }
 
 bool starts_with(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -63,7 +67,7 @@ std::wstring without_supplementary(const std::wstring& wide) {
 // which takes every character as it is; a shorter one is opened as typed,
 // so that it means what it always means to Windows.
 std::wstring system_path(const char* name) {
-    std::wstring path = wide_of(utf16_of_utf8(name));
+    std::wstring path = wide_of_utf8(name);
     DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0 || needed <= MAX_PATH) return path;
     std::wstring full(needed, L'\0');
@@ -104,8 +108,7 @@ bool identity_of(HANDLE handle, FileIdentity* identity) {
 // Writes text to a console in UTF-16. Everything but a message's name is
 // ASCII, which a console shows the same whatever its code page.
 bool write_console(HANDLE console, const unsigned char* bytes, std::size_t size) {
-    std::u16string text = utf16_of_utf8(std::string_view(reinterpret_cast<const char*>(bytes), size));
-    std::wstring wide = wide_of(text);
+    std::wstring wide = wide_of_utf8(std::string_view(reinterpret_cast<const char*>(bytes), size));
     const wchar_t* at = wide.data();
     std::size_t left = wide.size();
     while (left > 0) {
@@ -130,13 +133,13 @@ std::vector<std::string> os_arguments(int argc, char** argv) {
     }
     std::vector<std::string> arguments;
     arguments.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) arguments.push_back(utf8_of_utf16(utf16_of(wide[i])));
+    for (int i = 0; i < count; ++i) arguments.push_back(utf8_of_wide(wide[i]));
     return arguments;
 }
 
 std::string os_shown_name(const OsStream& stream, std::string_view name) {
     if (stream.console) return std::string(name);
-    std::wstring wide = wide_of(utf16_of_utf8(name));
+    std::wstring wide = wide_of_utf8(name);
     if (wide.empty()) return std::string();
     // A system whose ANSI code page is UTF-8 takes the name whole.
     UINT page = GetACP();

@@ -10,8 +10,8 @@ struct TextOutputState {
     OsStream os;
     bool is_open = false;
     OutputMode mode = OutputMode::StandardBlocks;
+    // Made for the mode, as buffer_size_for says.
     std::unique_ptr<unsigned char[]> buffer;
-    std::size_t buffer_size = 0;
     std::size_t held_bytes = 0;
     // Counted only where blocks are counted in characters.
     std::size_t held_chars = 0;
@@ -36,12 +36,12 @@ std::size_t buffer_size_for(OutputMode mode) { return counts_chars(mode) ? kBloc
 
 // A stream takes a new handle; only clear_output_failure clears a failure.
 void reset(TextOutputState& out, const OsStream& os, OutputMode mode) {
-    std::size_t size = buffer_size_for(mode);
-    if (!out.buffer || out.buffer_size != size) out.buffer.reset(new unsigned char[size]);
+    if (!out.buffer || buffer_size_for(out.mode) != buffer_size_for(mode)) {
+        out.buffer.reset(new unsigned char[buffer_size_for(mode)]);
+    }
     out.os = os;
     out.is_open = true;
     out.mode = mode;
-    out.buffer_size = size;
     out.held_chars = out.held_bytes = 0;
 }
 
@@ -157,7 +157,7 @@ void write_text(TextOutput& out, std::string_view text) {
     while (!s.failed && !text.empty()) {
         // Every character may become two bytes; a full block or piece has
         // just gone, so there is room for some.
-        std::size_t take = std::min(text.size(), (s.buffer_size - s.held_bytes) / 2);
+        std::size_t take = std::min(text.size(), (buffer_size_for(s.mode) - s.held_bytes) / 2);
         commit(s, Filled{hold_translated(s, text.data(), take), take});
         text.remove_prefix(take);
     }

@@ -93,9 +93,9 @@ void store_window(unsigned char* dst, const unsigned char* src) {
 
 template <typename L>
 bool has_cr(const unsigned char* src) {
-    std::uint64_t crs = 0;
-    for (std::size_t i = 0; i < kWindow; i += L::kWidth) crs |= L::movemask(load<L>(src + i) == splat<L>(kCR)) << i;
-    return crs != 0;
+    auto crs = load<L>(src) == splat<L>(kCR);
+    for (std::size_t i = L::kWidth; i < kWindow; i += L::kWidth) crs |= load<L>(src + i) == splat<L>(kCR);
+    return L::movemask(crs) != 0;
 }
 
 // The CRs of a window that an LF follows, the byte after the window too, as
