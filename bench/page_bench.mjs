@@ -8,16 +8,16 @@
 // JSON.
 //
 //   node bench/page_bench.mjs PAGE.html NODE_MODULES NATIVE_SCRIVLET FILE ROUNDS
-import {execFileSync, spawnSync} from 'node:child_process';
+import {execFileSync} from 'node:child_process';
 import {readFileSync, readdirSync, rmSync} from 'node:fs';
-import {createRequire} from 'node:module';
-import {join, resolve} from 'node:path';
+import {resolve} from 'node:path';
 import {performance} from 'node:perf_hooks';
 import {pathToFileURL} from 'node:url';
 
+import {launchChromium} from '../web/chromium.mjs';
+
 const [page, nodeModules, native, file] = process.argv.slice(2, 6).map((argument) => resolve(argument));
 const rounds = Number(process.argv[6] || 5);
-const {chromium} = createRequire(join(nodeModules, 'x.js'))('playwright-core');
 
 // The resident memory of the largest renderer process, in KiB.
 const rendererKiB = () => {
@@ -36,13 +36,7 @@ const rendererKiB = () => {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const browser = await chromium.launch({
-  executablePath: process.env.SCRIVLET_CHROMIUM ||
-                  spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim(),
-  chromiumSandbox: !(process.getuid && process.getuid() === 0),
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium(nodeModules);
 const tab = await (await browser.newContext({acceptDownloads: true})).newPage();
 await tab.goto(pathToFileURL(page).href);
 

@@ -118,7 +118,6 @@
       job.state.textContent = Math.floor(message.done * 100) + ' %';
       return;
     }
-    if (message.type === 'ready') return;
     running = null;
     if (message.type === 'converted' && message.document) {
       const name = job.file.name + '.rtf';

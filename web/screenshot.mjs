@@ -2,25 +2,17 @@
 // the example letter converted in each font, 900 pixels wide.
 //
 //   node web/screenshot.mjs PAGE.html NODE_MODULES EXAMPLE_FOLDER OUTPUT.png
-import {spawnSync} from 'node:child_process';
-import {createRequire} from 'node:module';
 import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
+
+import {launchChromium} from './chromium.mjs';
 
 const [page, nodeModules, examples, output] = process.argv.slice(2).map((argument) => resolve(argument));
 if (process.argv.length !== 6) {
   console.error('usage: screenshot.mjs PAGE.html NODE_MODULES EXAMPLE_FOLDER OUTPUT.png');
   process.exit(2);
 }
-const {chromium} = createRequire(join(nodeModules, 'x.js'))('playwright-core');
-const executablePath = process.env.SCRIVLET_CHROMIUM ||
-                       spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim();
-const browser = await chromium.launch({
-  executablePath,
-  chromiumSandbox: !(process.getuid && process.getuid() === 0),
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--font-render-hinting=none'],
-});
+const browser = await launchChromium(nodeModules, ['--font-render-hinting=none']);
 const context = await browser.newContext({acceptDownloads: true, viewport: {width: 900, height: 760},
                                           deviceScaleFactor: 1});
 const tab = await context.newPage();

@@ -3,7 +3,8 @@
 // the program's only system: standard input is the file, read in blocks
 // as the program asks; standard output becomes the document, kept as Blob
 // parts so that the worker's memory does not grow with it; standard error
-// holds the program's messages. Nothing here reads or writes anything else.
+// is taken and dropped, since the page says itself what went wrong, from
+// the exit status. Nothing here reads or writes anything else.
 //
 // Where the browser lets a WebAssembly call wait for a promise (JavaScript
 // Promise Integration), the file is read as a stream into one buffer that
@@ -121,11 +122,9 @@ class FileSource {
 }
 
 // Runs the program once: its arguments, standard input from `source`,
-// standard output into `sink`. Resolves to the exit status and what it
-// wrote to standard error.
+// standard output into `sink`. Resolves to the exit status.
 async function runProgram(args, source, sink) {
   let memory = null;
-  let messages = '';
   const view = () => new DataView(memory.buffer);
   const bytes = () => new Uint8Array(memory.buffer);
   const encoded = args.map((arg) => new TextEncoder().encode(arg + '\0'));
@@ -215,32 +214,20 @@ async function runProgram(args, source, sink) {
       if (fd !== 1 && fd !== 2) return WASI_ERRNO.badf;
       let total = 0;
       for (const [at, length] of iovecs(iovecPointer, count)) {
-        const piece = bytes().subarray(at, at + length);
-        if (fd === 1) sink.write(piece);
-        else messages += new TextDecoder().decode(piece);
+        if (fd === 1) sink.write(bytes().subarray(at, at + length));
         total += length;
       }
       view().setUint32(writtenPointer, total, true);
       return WASI_ERRNO.success;
     },
-    fd_seek() {
-      return WASI_ERRNO.spipe;
-    },
-    fd_close() {
-      return WASI_ERRNO.success;
-    },
-    fd_prestat_get() {
-      return WASI_ERRNO.badf;
-    },
-    fd_prestat_dir_name() {
-      return WASI_ERRNO.badf;
-    },
-    path_open() {
-      return WASI_ERRNO.noent;
-    },
-    poll_oneoff() {
-      return WASI_ERRNO.nosys;
-    },
+    // What the program never needs here: no seeking, no folders, no names,
+    // nothing to wait for.
+    fd_seek: () => WASI_ERRNO.spipe,
+    fd_close: () => WASI_ERRNO.success,
+    fd_prestat_get: () => WASI_ERRNO.badf,
+    fd_prestat_dir_name: () => WASI_ERRNO.badf,
+    path_open: () => WASI_ERRNO.noent,
+    poll_oneoff: () => WASI_ERRNO.nosys,
     proc_exit(status) {
       throw new Exit(status);
     },
@@ -255,7 +242,7 @@ async function runProgram(args, source, sink) {
     if (!(thrown instanceof Exit)) throw thrown;
     status = thrown.status;
   }
-  return {status, messages};
+  return status;
 }
 
 async function convert({id, file, courier}) {
@@ -272,8 +259,8 @@ async function convert({id, file, courier}) {
     return got;
   };
   source.read = CAN_SUSPEND ? async (into) => report(await read(into)) : (into) => report(read(into));
-  const {status, messages} = await runProgram(['scrivlet', courier ? '-cI' : '-I'], source, sink);
-  postMessage({type: 'converted', id, status, messages, document: status === 0 ? sink.blob() : null});
+  const status = await runProgram(['scrivlet', courier ? '-cI' : '-I'], source, sink);
+  postMessage({type: 'converted', id, document: status === 0 ? sink.blob() : null});
 }
 
 // One .zip of the documents, each deflated as it is read.
@@ -302,7 +289,6 @@ onmessage = async (event) => {
       const module = new Uint8Array(binary.length);
       for (let i = 0; i < binary.length; i++) module[i] = binary.charCodeAt(i);
       compiled = new WebAssembly.Module(module);
-      postMessage({type: 'ready'});
     } else if (message.type === 'convert') {
       await convert(message);
     } else if (message.type === 'zip') {

@@ -58,35 +58,10 @@ class Run:
     """One run of the program in a folder, with its calls logged."""
 
     def __init__(self, folder, scenario, fault=None):
-        log = os.path.join(folder, "calls.log")
-        if os.path.exists(log):
-            os.unlink(log)
-        env = dict(os.environ, LD_PRELOAD=os.path.abspath(os.environ["SCRIVLET_FAULT_SHIM"]), SCRIVLET_FAULT_LOG=log,
-                   ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
-        if fault:
-            env["SCRIVLET_FAULT"] = fault
-        out_path = os.path.join(folder, "out")
-        with open(out_path, "wb") as out:
-            stdin = subprocess.DEVNULL
-            if scenario.stdin_data is not None:
-                reader, writer = os.pipe()
-                os.write(writer, scenario.stdin_data)  # less than a pipe holds
-                os.close(writer)
-                stdin = reader
-            program = os.path.abspath(os.environ["SCRIVLET_BIN"])
-            try:
-                done = subprocess.run([program] + scenario.args, cwd=folder, env=env, stdin=stdin,
-                                      stdout=subprocess.PIPE if scenario.into_pipe else out,
-                                      stderr=subprocess.PIPE, timeout=20)
-            finally:
-                if scenario.stdin_data is not None:
-                    os.close(stdin)
-        if scenario.into_pipe:
-            with open(out_path, "wb") as out:
-                out.write(done.stdout)
+        done = run_with_shim(folder, scenario.args, fault, scenario.stdin_data, scenario.into_pipe)
         self.status = done.returncode
         self.stderr = done.stderr
-        calls = logged_calls(log)
+        calls = logged_calls(os.path.join(folder, "calls.log"))
         self.reads = [int(result) for op, _, _, result in calls if op == "read"]
         self.writes = [int(size) for op, _, size, _ in calls if op == "write"]
         self.closed = [(int(fd), path) for op, fd, path, _ in calls if op == "close"]
@@ -94,6 +69,39 @@ class Run:
 
     def calls(self, op):
         return {"read": self.reads, "write": self.writes, "close": self.closed, "ftruncate": self.truncated}[op]
+
+
+def run_with_shim(folder, args, fault, stdin_data, into_pipe):
+    """Runs the program in `folder` with the shim preloaded, its calls
+    logged to calls.log there and `fault` made: standard input the bytes
+    `stdin_data` through a pipe, or nothing; standard output the file `out`
+    there, written through a pipe when `into_pipe`. Returns the finished
+    run; raises TimeoutExpired after 20 s."""
+    log = os.path.join(folder, "calls.log")
+    if os.path.exists(log):
+        os.unlink(log)
+    env = dict(os.environ, LD_PRELOAD=os.path.abspath(os.environ["SCRIVLET_FAULT_SHIM"]), SCRIVLET_FAULT_LOG=log,
+               ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+    if fault:
+        env["SCRIVLET_FAULT"] = fault
+    out_path = os.path.join(folder, "out")
+    stdin = subprocess.DEVNULL
+    if stdin_data is not None:
+        stdin, writer = os.pipe()
+        os.write(writer, stdin_data)  # less than a pipe holds
+        os.close(writer)
+    program = os.path.abspath(os.environ["SCRIVLET_BIN"])
+    try:
+        with open(out_path, "wb") as out:
+            done = subprocess.run([program] + args, cwd=folder, env=env, stdin=stdin,
+                                  stdout=subprocess.PIPE if into_pipe else out, stderr=subprocess.PIPE, timeout=20)
+    finally:
+        if stdin_data is not None:
+            os.close(stdin)
+    if into_pipe:
+        with open(out_path, "wb") as out:
+            out.write(done.stdout)
+    return done
 
 
 def logged_calls(log):
@@ -331,40 +339,20 @@ def run_fixed(row):
         for name, data in row.files.items():
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
-        log = os.path.join(folder, "calls.log")
-        env = dict(os.environ, LD_PRELOAD=os.path.abspath(os.environ["SCRIVLET_FAULT_SHIM"]), SCRIVLET_FAULT_LOG=log,
-                   ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
-        if row.fault:
-            env["SCRIVLET_FAULT"] = row.fault
-        program = os.path.abspath(os.environ["SCRIVLET_BIN"])
-        stdin = subprocess.DEVNULL
-        if row.stdin is not None:
-            stdin, writer = os.pipe()
-            os.write(writer, row.stdin)  # less than a pipe holds
-            os.close(writer)
         try:
-            with open(os.path.join(folder, "out"), "wb") as out:
-                done = subprocess.run([program] + row.args, cwd=folder, env=env, stdin=stdin,
-                                      stdout=out if row.stdout_to == "file" else subprocess.PIPE,
-                                      stderr=subprocess.PIPE, timeout=20)
+            done = run_with_shim(folder, row.args, row.fault, row.stdin, row.stdout_to == "pipe")
         except subprocess.TimeoutExpired:
             return ["still running after 20 s"]
-        finally:
-            if row.stdin is not None:
-                os.close(stdin)
         problems = []
         if done.returncode != row.status:
             problems.append("status %d, not %d" % (done.returncode, row.status))
         if done.stderr != row.stderr:
             problems.append("standard error %r, not %r" % (done.stderr, row.stderr))
-        got = files_of(folder)
-        if row.stdout_to == "pipe":
-            got["out"] = done.stdout
         want = dict(row.files, out=row.stdout, **row.created)
-        problems += differences(got, want)
+        problems += differences(files_of(folder), want)
         if row.calls:
             op, fd, sizes = row.calls
-            made = [int(size) for o, f, size, _ in logged_calls(log)
+            made = [int(size) for o, f, size, _ in logged_calls(os.path.join(folder, "calls.log"))
                     if o == op and (f == str(fd) or fd == "named" and int(f) > 2)]
             if made[:len(sizes)] != sizes:
                 problems.append("%s on %s: %r, not at first %r" % (op, fd, made[:len(sizes) + 2], sizes))

@@ -5,26 +5,24 @@
 //
 //   node tests/web/page_test.mjs PAGE.html NATIVE_SCRIVLET NODE_MODULES
 //
-// The chromium on the PATH is used (SCRIVLET_CHROMIUM names another); no
-// browser is ever downloaded. It runs with the flags a closed network
-// needs, and without its sandbox only when the tests run as root.
-import {execFileSync, spawnSync} from 'node:child_process';
+// Chromium is launched as web/chromium.mjs says: the one on the PATH, never
+// one downloaded.
+import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
 import {closeSync, createReadStream, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
-import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
+
+import {launchChromium, requireFrom} from '../../web/chromium.mjs';
 
 const [pagePath, native, nodeModules] = process.argv.slice(2).map((argument) => resolve(argument));
 if (process.argv.length !== 5) {
   console.error('usage: page_test.mjs PAGE.html NATIVE_SCRIVLET NODE_MODULES');
   process.exit(2);
 }
-const require = createRequire(join(nodeModules, 'x.js'));
-const {chromium} = require('playwright-core');
-const fflate = require('fflate');
+const fflate = requireFrom(nodeModules, 'fflate');
 const here = dirname(fileURLToPath(import.meta.url));
 
 const PROBLEM_UNREADABLE = (name) => 'Could not read ' + name + ': the browser could not read it (it may have ' +
@@ -48,13 +46,6 @@ const nativeDocument = (path, courier) => {
   } finally {
     closeSync(input);
   }
-};
-
-const chromiumPath = () => {
-  if (process.env.SCRIVLET_CHROMIUM) return process.env.SCRIVLET_CHROMIUM;
-  const found = spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim();
-  if (!found) throw new Error('no chromium on the PATH (Debian package chromium)');
-  return found;
 };
 
 // The page alone, at /scrivlet.html; any other request is recorded.
@@ -287,13 +278,7 @@ function onlyThePage(requests, url, label) {
 
 async function main() {
   execFileSync('python3', [join(here, 'inputs.py'), join(work, 'inputs')]);
-  const isRoot = process.getuid && process.getuid() === 0;
-  const browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    chromiumSandbox: !isRoot,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await launchChromium(nodeModules);
   const {server, strays, url} = await serve();
   try {
     const hosted = await openPage(browser, url);

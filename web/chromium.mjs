@@ -1,0 +1,28 @@
+// Chromium for the page's test, its picture and its benchmark: the one on
+// the PATH (SCRIVLET_CHROMIUM names another), driven by the playwright-core
+// installed in NODE_MODULES, never a browser of playwright's own. It runs
+// with the flags a closed network needs, and without its sandbox only when
+// this runs as root, where it will not start with one.
+import {spawnSync} from 'node:child_process';
+import {createRequire} from 'node:module';
+import {join} from 'node:path';
+
+// A package installed in `nodeModules`.
+export const requireFrom = (nodeModules, name) => createRequire(join(nodeModules, 'x.js'))(name);
+
+export function chromiumPath() {
+  if (process.env.SCRIVLET_CHROMIUM) return process.env.SCRIVLET_CHROMIUM;
+  const found = spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim();
+  if (!found) throw new Error('no chromium on the PATH (Debian package chromium)');
+  return found;
+}
+
+export function launchChromium(nodeModules, extraArgs = []) {
+  const {chromium} = requireFrom(nodeModules, 'playwright-core');
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    chromiumSandbox: !(process.getuid && process.getuid() === 0),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', ...extraArgs],
+  });
+}
