@@ -2,9 +2,9 @@
 // as the reader hands them over into the buffer of a document file, in
 // bytes of input per second. No system call is made.
 #include "rtf/rtf_writer.h"
-#include "textio/text_input.h"
-#include "textio/text_output.h"
-#include "textio/translation.h"
+#include "textio/streams/text_input.h"
+#include "textio/streams/text_output.h"
+#include "textio/translation/translation.h"
 
 #include <benchmark/benchmark.h>
 

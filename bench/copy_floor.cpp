@@ -5,13 +5,13 @@
 // is its translation.
 //
 //   copy_floor INPUT OUTPUT BYTES
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {

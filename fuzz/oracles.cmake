@@ -1,20 +1,16 @@
 # The fuzz targets' oracles without the fuzzer: each target fed its seeds and
 # a fixed set of generated inputs by a plain driver, as a test. The everyday
 # tests include them, and so do the cross builds, which have no GoogleTest.
-# Where the library also scans 32 bytes at once, the oracles run once more
-# against its 16-byte scan alone.
-set(oracle_libraries scrivlet_core)
-if(TARGET scrivlet_core_narrow)
-  list(APPEND oracle_libraries scrivlet_core_narrow)
-endif()
-foreach(library ${oracle_libraries})
-  string(REPLACE "scrivlet_core" "" suffix ${library})
-  foreach(target reader writer option_word)
-    set(oracle ${target}_oracle${suffix})
-    add_executable(${oracle} ${PROJECT_SOURCE_DIR}/fuzz/${target}_fuzz.cpp
-                   ${PROJECT_SOURCE_DIR}/fuzz/standalone_driver.cpp ${PROJECT_SOURCE_DIR}/tests/block_source.cpp)
-    target_include_directories(${oracle} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${oracle} PRIVATE ${library})
-    add_test(NAME ${oracle} COMMAND ${oracle} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
-  endforeach()
+# Where the library also scans 32 bytes at once, the reader's and the
+# writer's oracles run once more with the scan kept to 16.
+foreach(target reader writer option_word)
+  set(oracle ${target}_oracle)
+  add_executable(${oracle} ${PROJECT_SOURCE_DIR}/fuzz/${target}_fuzz.cpp
+                 ${PROJECT_SOURCE_DIR}/fuzz/standalone_driver.cpp ${PROJECT_SOURCE_DIR}/tests/block_source.cpp)
+  target_link_libraries(${oracle} PRIVATE scrivlet_core scrivlet_test_support)
+  add_test(NAME ${oracle} COMMAND ${oracle} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
+  if(SCRIVLET_HAS_WIDE_SCAN AND NOT target STREQUAL "option_word")
+    add_test(NAME ${oracle}_16_byte_scan COMMAND ${oracle} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
+    set_tests_properties(${oracle}_16_byte_scan PROPERTIES ENVIRONMENT "SCRIVLET_SCAN_WIDTH=16")
+  endif()
 endforeach()

@@ -9,13 +9,13 @@
 #include "block_source.h"
 #include "reading_rules.h"
 #include "test_maps.h"
-#include "textio/text_copy.h"
+#include "textio/streams/text_copy.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -4,6 +4,8 @@
 // Ctrl-Z, braces, backslashes, tabs, form feeds, high bytes) and in short
 // lengths, which a target reads as block sizes or argument breaks. A
 // finding aborts, as under the fuzzer.
+#include "test_random.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,10 +35,7 @@ std::size_t run_seeds(const std::filesystem::path& folder) {
 std::vector<std::uint8_t> generated(std::uint32_t& state, int number) {
     static const std::uint8_t kTelling[] = {'\r', '\n', 0x1A, '{', '}', '\\', '\t', '\f', 0x00, 0x7F, 0x80, 0xFF, '-',
                                             'h',  'I',  'O',  'c', 't', 1,    2,    3,    15,   16,   63,   64,   65};
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return state >> 16;
-    };
+    auto next = [&state] { return next_random(state) >> 16; };
     // Lengths of every size up to a few windows, and some long ones.
     std::size_t size = number % 5 == 0 ? next() % 4000 : number % 300;
     std::vector<std::uint8_t> input(size);

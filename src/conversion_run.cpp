@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 
 namespace {
+
+// The input name with ".rtf" appended, whatever its length.
+std::string output_name_for(const std::string& input_name) { return input_name + ".rtf"; }
 
 constexpr std::string_view kStandardInputName = "standard input";
 constexpr std::string_view kStandardOutputName = "standard output";
@@ -103,8 +107,6 @@ void convert_names(const RunPlan& plan, StandardOutput& stdout_docs, Reports& re
 }
 
 }  // namespace
-
-std::string output_name_for(const std::string& input_name) { return input_name + ".rtf"; }
 
 RunOutcome run_conversions(const RunPlan& plan, StandardStreams& streams) {
     Reports reports{streams.err};

@@ -3,12 +3,7 @@
 #pragma once
 
 #include "run_plan.h"
-#include "textio/standard_streams.h"
-
-#include <string>
-
-// The input name with ".rtf" appended, whatever its length.
-std::string output_name_for(const std::string& input_name);
+#include "textio/streams/standard_streams.h"
 
 // What a run came to: its exit status, and whether anything was reported.
 struct RunOutcome {

@@ -5,8 +5,8 @@
 // window waits for Enter so that the messages can be read; otherwise it
 // closes by itself.
 #include "conversion_run.h"
-#include "textio/os_handles.h"
-#include "textio/standard_streams.h"
+#include "textio/streams/standard_streams.h"
+#include "textio/system/os_handles.h"
 
 #include <string>
 

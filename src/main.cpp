@@ -1,7 +1,7 @@
 #include "conversion_run.h"
 #include "option_word.h"
-#include "textio/os_handles.h"
-#include "textio/standard_streams.h"
+#include "textio/streams/standard_streams.h"
+#include "textio/system/os_handles.h"
 
 #include <optional>
 

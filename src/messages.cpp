@@ -1,6 +1,6 @@
 #include "messages.h"
 
-#include "textio/os_handles.h"
+#include "textio/system/os_handles.h"
 
 #include <string>
 
@@ -30,7 +30,8 @@ void report(Reports& reports, Problem problem, std::string_view name) {
     std::string line = "Could not ";
     line.append(wording.verb).append(" ").append(os_shown_name(output_os(reports.err), name));
     line.append(wording.detail).append("\n");
-    // One write, so that the line reaches a console whole. A failed write to
+    // Handed over at once, so that on a console a line of up to a block's
+    // 4096 characters goes out in one write, whole. A failed write to
     // standard error has nowhere to be reported; the next line starts afresh.
     write_text(reports.err, line);
     clear_output_failure(reports.err);

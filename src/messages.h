@@ -3,7 +3,7 @@
 // the others leave it as it was.
 #pragma once
 
-#include "textio/text_output.h"
+#include "textio/streams/text_output.h"
 
 #include <string_view>
 

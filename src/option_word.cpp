@@ -3,7 +3,8 @@
 const std::string_view kUsageText =
     "usage: scrivlet [-[t|c]IO] filenames\n"
     "t = times; c = courier\n"
-    "version 1.0\n"
+    "version " SCRIVLET_VERSION
+    "\n"
     "I = stdin\n"
     "O=stdout\n"
     "\n";

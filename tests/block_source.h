@@ -3,7 +3,7 @@
 // returns one block, as a console or a pipe would.
 #pragma once
 
-#include "textio/os_handles.h"
+#include "textio/system/os_handles.h"
 
 #include <string>
 #include <vector>

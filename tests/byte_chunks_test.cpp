@@ -1,4 +1,6 @@
-#include "textio/byte_chunks.h"
+#include "textio/translation/byte_chunks.h"
+
+#include "test_random.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,7 @@ TEST(ByteChunks, MovemaskGathersTheTopBitOfEveryByte) {
         unsigned char bytes[kChunkSize];
         unsigned expected = 0;
         for (unsigned i = 0; i < kChunkSize; ++i) {
-            state = state * 1103515245u + 12345u;
+            next_random(state);
             bool set = round < 16 ? i == static_cast<unsigned>(round) : (state >> 16) % 3 == 0;
             bytes[i] = set ? 'x' : 'y';
             expected |= (set ? 1u : 0u) << i;

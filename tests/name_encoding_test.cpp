@@ -1,4 +1,6 @@
-#include "textio/name_encoding.h"
+#include "textio/system/name_encoding.h"
+
+#include "test_random.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,7 @@ TEST(NameEncoding, GivesBackAnyUtf16Exactly) {
     for (int round = 0; round < 3000; ++round) {
         std::u16string name;
         for (int i = 0; i < round % 40; ++i) {
-            state = state * 1103515245u + 12345u;
+            next_random(state);
             // Mostly surrogates and the edges of the UTF-8 lengths.
             const char16_t kTelling[] = {0x41,   0x7F,   0x80,   0x7FF,  0x800,  0xD7FF, 0xD800,
                                          0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};

@@ -2,12 +2,12 @@
 
 #include "expected_text.h"
 #include "temp_files.h"
-#include "textio/text_output.h"
+#include "textio/streams/text_output.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -98,7 +98,7 @@ TEST(OptionWord, UsageTextIsSixLinesWithCrLf) {
     write_text(out, kUsageText);
     close_text_output(out);
     EXPECT_FALSE(output_failed(out));
-    EXPECT_EQ(drain(fds[0]), kUsageTextWritten);
+    EXPECT_EQ(drain(fds[0]), usage_text_written());
     close(fds[0]);
 }
 

@@ -1,4 +1,4 @@
-#include "textio/os_handles.h"
+#include "textio/system/os_handles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,21 @@
 // the unit tests and the fuzz targets hold the reader to.
 #pragma once
 
-#include "textio/os_handles.h"
+#include "textio/system/os_handles.h"
 
 #include <string>
 #include <vector>
+
+// The characters of bytes in which each CR LF is one line end: each CR that
+// an LF follows goes.
+inline std::string without_crs_before_lfs(const std::string& bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += bytes[i];
+    }
+    return text;
+}
 
 struct ReadByTheRules {
     std::string text;
@@ -26,10 +37,7 @@ inline ReadByTheRules read_by_the_rules(const std::vector<std::string>& blocks, 
             break;
         }
     }
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') continue;
-        read.text += kept[i];
-    }
+    read.text = without_crs_before_lfs(kept);
     return read;
 }
 

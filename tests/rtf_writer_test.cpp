@@ -1,7 +1,9 @@
 #include "rtf/rtf_writer.h"
 
 #include "expected_text.h"
+#include "rtf_decoder.h"
 #include "temp_files.h"
+#include "test_random.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,25 @@ std::string convert(const std::string& input, FontFace font = FontFace::Times) {
     return read_file(dir.path("in.rtf"));
 }
 
+// The body of a document in Times-Roman; "(no document)" where the
+// document is not the prologue, a body and "}".
+std::string body_of(const std::string& document) {
+    const std::string& prologue = times_prologue();
+    if (document.compare(0, prologue.size(), prologue) != 0 || document.size() == prologue.size() ||
+        document.back() != '}') {
+        return "(no document)";
+    }
+    return document.substr(prologue.size(), document.size() - prologue.size() - 1);
+}
+
 // The body written for one character.
-std::string translated(unsigned char c) {
-    std::string document = convert(std::string(1, static_cast<char>(c)));
-    return document.substr(kTimesPrologue.size(), document.size() - kTimesPrologue.size() - 1);
+std::string translated(unsigned char c) { return body_of(convert(std::string(1, static_cast<char>(c)))); }
+
+// The text a body encodes by the writer's rules; "(not by the rules)" where
+// it is not one that they write.
+std::string decoded(const std::string& body) {
+    std::string text;
+    return decode_rtf_body(body, &text) ? text : "(not by the rules)";
 }
 
 TEST(RtfWriter, TranslatesEachKindOfCharacter) {
@@ -47,7 +64,7 @@ TEST(RtfWriter, EveryCharacterIsWrittenByTheRules) {
     for (int code = 0; code < 256; ++code) {
         // Ctrl-Z alone is an empty input.
         if (code == 0x1A) continue;
-        EXPECT_EQ(translated(static_cast<unsigned char>(code)), rtf_body_of(std::string(1, static_cast<char>(code))))
+        EXPECT_EQ(decoded(translated(static_cast<unsigned char>(code))), std::string(1, static_cast<char>(code)))
             << "code " << code;
     }
 }
@@ -73,12 +90,12 @@ TEST(RtfWriter, WritesWholeDocuments) {
          "cd",
          "ab"},
     };
-    for (const auto& c : cases) EXPECT_EQ(convert(c.input), kTimesPrologue + c.body + "}") << c.label;
+    for (const auto& c : cases) EXPECT_EQ(convert(c.input), times_prologue() + c.body + "}") << c.label;
 }
 
 TEST(RtfWriter, CourierChangesOnlyTheFontTable) {
-    EXPECT_EQ(convert("", FontFace::Courier), kCourierPrologue + "}");
-    EXPECT_EQ(convert("A{b}\nc", FontFace::Courier), kCourierPrologue + "A\\{b\\}\r\n\\par c}");
+    EXPECT_EQ(convert("", FontFace::Courier), courier_prologue() + "}");
+    EXPECT_EQ(convert("A{b}\nc", FontFace::Courier), courier_prologue() + "A\\{b\\}\r\n\\par c}");
 }
 
 TEST(RtfWriter, TranslatesAtEveryPlaceInAStretchOfPlainText) {
@@ -92,7 +109,7 @@ TEST(RtfWriter, TranslatesAtEveryPlaceInAStretchOfPlainText) {
             input += std::string(offset % 3 + 1, kind);
         }
     }
-    EXPECT_EQ(convert(input), kTimesPrologue + rtf_body_of(input) + "}");
+    EXPECT_EQ(decoded(body_of(convert(input))), input);
 }
 
 TEST(RtfWriter, LongInputMatchesTheCharacterTable) {
@@ -101,14 +118,14 @@ TEST(RtfWriter, LongInputMatchesTheCharacterTable) {
     std::string input;
     std::uint32_t state = 12345;
     while (input.size() < 300000) {
-        state = state * 1103515245u + 12345u;
+        next_random(state);
         auto byte = static_cast<unsigned char>(state >> 24);
         if (byte == 0x0D || byte == 0x1A) continue;
         // Long literal stretches too, so that runs cross every boundary.
         if (byte < 8) input.append(9000, 'p');
         input.push_back(static_cast<char>(byte));
     }
-    EXPECT_EQ(convert(input), kTimesPrologue + rtf_body_of(input) + "}");
+    EXPECT_EQ(decoded(body_of(convert(input))), input);
 }
 
 }  // namespace

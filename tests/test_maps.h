@@ -4,9 +4,11 @@
 // delivers, read through the translation.
 #pragma once
 
-#include "textio/char_map.h"
-#include "textio/text_input.h"
-#include "textio/translation.h"
+#include "reading_rules.h"
+#include "test_random.h"
+#include "textio/streams/text_input.h"
+#include "textio/translation/char_map.h"
+#include "textio/translation/translation.h"
 
 #include <cstdint>
 #include <string>
@@ -61,8 +63,7 @@ inline std::string mixed_bytes(std::size_t size, std::uint32_t seed, bool with_c
     std::string bytes;
     std::uint32_t state = seed;
     while (bytes.size() < size) {
-        state = state * 1103515245u + 12345u;
-        unsigned pick = state >> 16;
+        unsigned pick = next_random(state) >> 16;
         if (pick % 4 == 0) {
             bytes.append(pick % 97, 'p');
         } else if (pick % 509 == 0 && with_ctrl_z) {
@@ -100,10 +101,13 @@ inline std::string read_text(TextInput& in) {
         written.append(reinterpret_cast<const char*>(buffer.data()), done.bytes);
         take_span(in, done.consumed);
     }
-    std::string text;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (written[i] == '\r' && i + 1 < written.size() && written[i + 1] == '\n') continue;
-        text += written[i];
-    }
-    return text;
+    return without_crs_before_lfs(written);
+}
+
+// The characters that bytes written out hold: an LF and the CR before it
+// are one.
+inline std::size_t chars_in(const std::string& written) {
+    std::size_t line_feeds = 0;
+    for (char c : written) line_feeds += c == '\n' ? 1 : 0;
+    return written.size() - line_feeds;
 }

@@ -1,4 +1,4 @@
-#include "textio/text_copy.h"
+#include "textio/streams/text_copy.h"
 
 #include "block_source.h"
 #include "reading_rules.h"
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,14 +75,6 @@ TEST(TextCopy, FollowsTheRulesOfEachKindAcrossBlocks) {
             }
         }
     }
-}
-
-// The characters that `bytes` written out hold: an LF and the CR before it
-// are one.
-std::size_t chars_in(const std::string& bytes) {
-    std::size_t line_feeds = 0;
-    for (char ch : bytes) line_feeds += ch == '\n' ? 1 : 0;
-    return bytes.size() - line_feeds;
 }
 
 TEST(TextCopy, StandardStreamsWriteBlocksOfCharacters) {

@@ -1,4 +1,4 @@
-#include "textio/text_input.h"
+#include "textio/streams/text_input.h"
 
 #include "block_source.h"
 #include "temp_files.h"
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {

@@ -1,20 +1,20 @@
-#include "textio/text_output.h"
+#include "textio/streams/text_output.h"
 
-#include "textio/text_input.h"
-#include "textio/translation.h"
 #include "temp_files.h"
+#include "textio/streams/text_input.h"
+#include "textio/translation/translation.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
-#include <filesystem>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <string>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -206,6 +206,35 @@ TEST(TextOutput, AFileIsWrittenInWholePiecesWithBufferAlwaysLeft) {
     }
     close_text_output(out);
     EXPECT_EQ(read_file(dir.path("out")), std::string(total, 'p'));
+}
+
+TEST(TextOutput, StandardBlocksOfferRoomThatHolds) {
+    // A producer writing line ends, two bytes a character, into the
+    // available buffer, as far past its room as the translation may go:
+    // the room offered holds it (the sanitizers see any byte beyond), and
+    // blocks of 4096 characters go out whole.
+    Pipe pipe;
+    TextOutput out;
+    attach_text_output(out, os_describe(pipe.writer), OutputMode::StandardBlocks);
+    std::string arrived;
+    std::size_t total = 0;
+    for (std::size_t step = 1; total < 3 * kStandardBlockChars; step = step * 7 % 997 + 1) {
+        AvailableBuffer buffer = available_buffer(out);
+        ASSERT_GE(buffer.bytes, 2u);
+        ASSERT_GE(buffer.chars, 1u);
+        std::memset(buffer.at, 'z', buffer.bytes + kTranslationOverrunBytes + kTranslationStoresPast);
+        std::size_t chars =
+            std::min({step, buffer.chars + kTranslationOverrunChars, (buffer.bytes + kTranslationOverrunBytes) / 2});
+        for (std::size_t i = 0; i < chars; ++i) std::memcpy(buffer.at + 2 * i, "\r\n", 2);
+        commit_output(out, Filled{2 * chars, chars});
+        total += chars;
+        arrived += pipe.arrived();
+        ASSERT_EQ(arrived, line_ends(arrived.size() / 2));
+        ASSERT_EQ(arrived.size() % (2 * kStandardBlockChars), 0u);
+    }
+    flush_text_output(out);
+    EXPECT_EQ(arrived + pipe.arrived(), line_ends(total));
+    EXPECT_FALSE(output_failed(out));
 }
 
 TEST(TextOutput, CreateEmptiesAnOtherFileButNeverTheInput) {

@@ -1,4 +1,4 @@
-#include "textio/translation.h"
+#include "textio/translation/translation.h"
 
 #include "test_maps.h"
 
@@ -11,6 +11,9 @@
 
 namespace {
 
+// A quarter of a window: one 16-byte chunk, half of a 32-byte one.
+constexpr std::size_t kQuarter = kWindow / 4;
+
 // A span as the input stream hands one over: its bytes, then a byte that is
 // not an LF, then no more than the translation says it may load, so that a
 // sanitizer sees any load beyond.
@@ -22,22 +25,6 @@ struct SpanBytes {
         std::copy(text.begin(), text.end(), bytes.get());
     }
 };
-
-// The span's characters: the CR of each CR LF goes.
-std::string characters_of(const std::string& span) {
-    std::string text;
-    for (std::size_t i = 0; i < span.size(); ++i) {
-        if (span[i] == '\r' && i + 1 < span.size() && span[i + 1] == '\n') continue;
-        text += span[i];
-    }
-    return text;
-}
-
-std::size_t chars_in(const std::string& written) {
-    std::size_t line_feeds = 0;
-    for (char c : written) line_feeds += c == '\n' ? 1 : 0;
-    return written.size() - line_feeds;
-}
 
 // Translates the whole span in calls under the limits, each into a buffer of
 // exactly the size the limits and the promises call for; checks each call.
@@ -101,7 +88,7 @@ TEST(Translation, WritesEachCharacterByTheMap) {
         for (std::uint32_t seed = 1; seed <= 30; ++seed) {
             std::string span = mixed_bytes(seed * 97, seed, false);
             EXPECT_EQ(translated_in_steps(span, *m.map, SIZE_MAX, kUncounted),
-                      mapped_outside(characters_of(span), m.replacement_of))
+                      mapped_outside(without_crs_before_lfs(span), m.replacement_of))
                 << m.name << ", seed " << seed;
         }
     }
@@ -111,7 +98,7 @@ TEST(Translation, StopsAtEachLimitAndGoesOnWhereItStopped) {
     const std::size_t limits[] = {0, 1, 7, 63, 64, 65, 500, 4096};
     for (const NamedMap& m : kNamedMaps) {
         std::string span = mixed_bytes(20000, 5, false);
-        std::string whole = mapped_outside(characters_of(span), m.replacement_of);
+        std::string whole = mapped_outside(without_crs_before_lfs(span), m.replacement_of);
         for (std::size_t limit : limits) {
             EXPECT_EQ(translated_in_steps(span, *m.map, std::max<std::size_t>(limit, 1), kUncounted), whole)
                 << m.name << ", bytes " << limit;
@@ -131,7 +118,7 @@ TEST(Translation, PutsEscapesAtEveryDistanceWithinAndAcrossWindows) {
                 for (std::size_t i = 0; span.size() < 4 * kWindow; ++i)
                     span += escapes[i % 7] + std::string(distance, 'q');
                 EXPECT_EQ(translated_in_steps(span, *m.map, SIZE_MAX, kUncounted),
-                          mapped_outside(characters_of(span), m.replacement_of))
+                          mapped_outside(without_crs_before_lfs(span), m.replacement_of))
                     << m.name << ", distance " << distance << ", from " << start;
             }
         }
@@ -147,12 +134,12 @@ TEST(Translation, DropsTheCrsOfAChunkOfLineEndsBesideAnEscape) {
     for (std::size_t chunk = 0; chunk < 4; ++chunk) {
         for (const std::string& escape : escapes) {
             std::string window(kWindow, 'p');
-            window.replace(chunk * kChunkSize, kChunkSize, lines);
-            window[(chunk + 2) % 4 * kChunkSize + 5] = escape[0];
+            window.replace(chunk * kQuarter, kQuarter, lines);
+            window[(chunk + 2) % 4 * kQuarter + 5] = escape[0];
             std::string span = window + std::string(kWindow, 'q');
             for (const NamedMap& m : kNamedMaps) {
                 EXPECT_EQ(translated_in_steps(span, *m.map, SIZE_MAX, kUncounted),
-                          mapped_outside(characters_of(span), m.replacement_of))
+                          mapped_outside(without_crs_before_lfs(span), m.replacement_of))
                     << m.name << ", chunk " << chunk << ", escape " << escape;
             }
         }
@@ -167,15 +154,15 @@ TEST(Translation, DropsTheCrOfACrLfAtEveryOffsetOfAWindow) {
                                     "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0b\x0c\x0d\x02\x03\x04\x05"};
     for (const std::string& beside_bytes : controls) {
         for (std::size_t chunk = 0; chunk < 4; ++chunk) {
-            for (std::size_t offset = 0; offset < kChunkSize; ++offset) {
+            for (std::size_t offset = 0; offset < kQuarter; ++offset) {
                 std::string window(kWindow, 'p');
                 std::size_t beside = chunk < 3 ? chunk + 1 : chunk - 1;
-                window.replace(beside * kChunkSize, kChunkSize, beside_bytes);
-                window.replace(chunk * kChunkSize + offset, 2, "\r\n");
+                window.replace(beside * kQuarter, kQuarter, beside_bytes);
+                window.replace(chunk * kQuarter + offset, 2, "\r\n");
                 window.resize(kWindow);
                 std::string span = window + window;
                 EXPECT_EQ(translated_in_steps(span, kItself, SIZE_MAX, kUncounted),
-                          mapped_outside(characters_of(span), test_maps::as_itself))
+                          mapped_outside(without_crs_before_lfs(span), test_maps::as_itself))
                     << "chunk " << chunk << ", offset " << offset;
             }
         }

@@ -68,7 +68,7 @@ class StreamSource {
     this.file = file;
     this.reader = file.stream().getReader({mode: 'byob'});
     this.buffer = new ArrayBuffer(READ_AHEAD);
-    this.window = new Uint8Array(0);
+    this.slice = new Uint8Array(0);
     this.from = 0;
     this.position = 0;
     this.ended = false;
@@ -77,16 +77,16 @@ class StreamSource {
   // Copies what is next into the view that `into` gives once the bytes are
   // there, since the module's memory must not be looked at across a wait.
   async read(into) {
-    if (this.from === this.window.length && !this.ended) {
+    if (this.from === this.slice.length && !this.ended) {
       const {value, done} = await this.reader.read(new Uint8Array(this.buffer));
       if (value) this.buffer = value.buffer;
-      this.window = done ? new Uint8Array(0) : value;
+      this.slice = done ? new Uint8Array(0) : value;
       this.from = 0;
       this.ended = done;
     }
     const target = into();
-    const count = Math.min(target.length, this.window.length - this.from);
-    target.set(this.window.subarray(this.from, this.from + count));
+    const count = Math.min(target.length, this.slice.length - this.from);
+    target.set(this.slice.subarray(this.from, this.from + count));
     this.from += count;
     this.position += count;
     return count;
@@ -99,23 +99,23 @@ class FileSource {
   constructor(file) {
     this.file = file;
     this.reader = new FileReaderSync();
-    this.window = new Uint8Array(0);
-    this.windowStart = 0;
+    this.slice = new Uint8Array(0);
+    this.sliceStart = 0;
     this.position = 0;
   }
 
   read(into) {
     into = into();
-    if (this.position >= this.windowStart + this.window.length) {
+    if (this.position >= this.sliceStart + this.slice.length) {
       const end = Math.min(this.file.size, this.position + READ_AHEAD);
       if (end <= this.position) return 0;
-      this.window = new Uint8Array(this.reader.readAsArrayBuffer(this.file.slice(this.position, end)));
-      this.windowStart = this.position;
-      if (this.window.length === 0) return 0;
+      this.slice = new Uint8Array(this.reader.readAsArrayBuffer(this.file.slice(this.position, end)));
+      this.sliceStart = this.position;
+      if (this.slice.length === 0) return 0;
     }
-    const from = this.position - this.windowStart;
-    const count = Math.min(into.length, this.window.length - from);
-    into.set(this.window.subarray(from, from + count));
+    const from = this.position - this.sliceStart;
+    const count = Math.min(into.length, this.slice.length - from);
+    into.set(this.slice.subarray(from, from + count));
     this.position += count;
     return count;
   }

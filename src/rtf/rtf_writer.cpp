@@ -1,6 +1,6 @@
 #include "rtf/rtf_writer.h"
 
-#include "textio/text_copy.h"
+#include "textio/streams/text_copy.h"
 
 #include <string_view>
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "rtf/font_face.h"
-#include "textio/char_map.h"
-#include "textio/text_input.h"
-#include "textio/text_output.h"
+#include "textio/streams/text_input.h"
+#include "textio/streams/text_output.h"
+#include "textio/translation/char_map.h"
 
 // Writes the prologue, the translation of every input character, and "}".
 // Opens and closes nothing; stops early once the output has failed.

@@ -2,9 +2,10 @@
 and after, all byte for byte."""
 
 from expected import COURIER, USAGE, doc, document
-from harness import (ANSI_MESSAGES, CLOSED_DESCRIPTORS, LIMITS, LINKS, LINUX_FILES, MERGED, MESSAGES, NAME_BYTES,
-                     NONBLOCKING, SIGPIPE, UNPRIVILEGED, BrokenPipe, Case, Directory, FileInFolder, HardLink, HeldOpen,
-                     Here, LateNonBlockingPipeOut, MessagesIn, NonBlockingPipeIn, Symlink, Unreadable)
+from harness import (ANSI_MESSAGES, CLOSED_DESCRIPTORS, LIMITS, LINKS, LINUX_FILES, MERGED, MESSAGES, MODES,
+                     NAME_BYTES, NONBLOCKING, SIGPIPE, UNPRIVILEGED, X86_64_CPUS, BrokenPipe, Case, Directory,
+                     FileInFolder, HardLink, HeldOpen, Here, LateNonBlockingPipeOut, MessagesIn, NonBlockingPipeIn,
+                     Symlink, Unreadable)
 
 NOTES = b"Dear {friend},\r\n\tC:\\path\r\n"
 NOTES_DOC = doc(b"Dear \\{friend\\},\r\n\\par \\tab C:\\\\path\r\n\\par ")
@@ -106,6 +107,8 @@ MANY_ARGS, MANY_FILES, MANY_LOG = many_documents_and_messages()
 WINDOWS = windows_with_crlf_beside_controls()
 FORTY = ["n%02d" % i for i in range(40)]
 FOLDERS = ["dir%02d" % i for i in range(40)]
+# Whole windows and a tail: literal stretches, escapes, line ends.
+SCANNED = WINDOWS + NOTES * 40 + bytes(range(256)) * 4 + b"tail"
 
 
 CASES = [
@@ -308,6 +311,20 @@ CASES = [
          files={"mem": Symlink("/proc/self/mem")}, closed=(1, 2), status=1, created={"mem.rtf": doc()},
          needs=(LINUX_FILES, LINKS, CLOSED_DESCRIPTORS)),
     Case("without any standard stream", [], closed=(0, 1, 2), needs=(CLOSED_DESCRIPTORS,)),
+
+    # A new document's mode is 0666 less the umask; a document that was
+    # there keeps its own.
+    *[Case(f"a new document under umask {umask:03o} has mode {mode:o}", ["-", "a"], files={"a": A},
+           created={"a.rtf": A_DOC}, umask=umask, modes={"a.rtf": mode}, needs=(MODES,))
+      for umask, mode in ((0o022, 0o644), (0o002, 0o664), (0o077, 0o600))],
+
+    # On x86-64 the scan is chosen by what the processor has: with AVX2 the
+    # 32-byte one, and the 16-byte one on a processor without it, or whose
+    # system does not save its registers (xsave off), where the wide scan
+    # would stop at its first instruction.
+    *[Case(f"on an x86-64 processor {cpu}", ["-", "scanned"], files={"scanned": SCANNED},
+           created={"scanned.rtf": document(SCANNED)}, cpu=cpu, needs=(X86_64_CPUS,))
+      for cpu in ("max", "max,-avx2", "max,-xsave", "qemu64")],
 ]
 
 # The fixtures that each way of running the table cannot give; the cases that
@@ -316,18 +333,21 @@ LACKING = {
     # The program built for Linux writes names byte for byte, on any
     # processor: qemu-user runs the builds for others.
     "": (ANSI_MESSAGES,),
-    "qemu": (ANSI_MESSAGES,),
+    "qemu": (ANSI_MESSAGES, X86_64_CPUS),
+    # The sanitizers' shadow memory is more than qemu-user maps.
+    "sanitizers": (ANSI_MESSAGES, X86_64_CPUS),
     # valgrind opens its log on the lowest free descriptor, which a case that
     # starts the program without a standard stream would hand to the program;
     # it needs descriptors of its own, and writes its log as the user it runs
     # as, into a folder of the tests'.
-    "memcheck": (CLOSED_DESCRIPTORS, LIMITS, UNPRIVILEGED, ANSI_MESSAGES),
+    "memcheck": (CLOSED_DESCRIPTORS, LIMITS, UNPRIVILEGED, ANSI_MESSAGES, X86_64_CPUS),
     # Windows under Wine has no /dev/full or /proc; links and closed standard
     # descriptors are Unix fixtures that Wine hands over as something else;
     # and a Windows program meets a closed pipe as a failed write, not a signal;
     # Wine's pipes are its own, whatever the Unix flags of the descriptor;
     # Wine itself needs more descriptors, its own user and its own streams.
     # In messages, it writes names in the ANSI code page, 1252 under Wine in
-    # a UTF-8 locale.
-    "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE, NONBLOCKING, LIMITS, UNPRIVILEGED, MESSAGES, NAME_BYTES),
+    # a UTF-8 locale. Its files' modes are its own.
+    "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE, NONBLOCKING, LIMITS, UNPRIVILEGED, MESSAGES, NAME_BYTES,
+             MODES, X86_64_CPUS),
 }

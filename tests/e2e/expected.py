@@ -1,20 +1,27 @@
 """The program's fixed texts as they reach a file, with CR LF line ends, and
-the document it writes for given input bytes, worked out plainly. Written
-once for the Python tests; tests/expected_text.h holds the same for C++."""
+the document it writes for given input bytes, worked out plainly. The texts
+are read from tests/texts, which the C++ tests read too, and the version
+from CMakeLists.txt's project()."""
 
-TIMES = (b"{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
-         b"{\\fonttbl\\f0\\froman\\fcharset77 Times-Roman;}\r\n"
-         b"\\f0\\fs20\r\n")
-COURIER = (b"{\\rtf1\\mac\\ansicpg10000\\cocoartf102\r\n"
-           b"{\\fonttbl\\f0\\froman\\fcharset77 Courier;}\r\n"
-           b"\\f0\\fs20\r\n")
+import os
+import re
 
-USAGE = (b"usage: scrivlet [-[t|c]IO] filenames\r\n"
-         b"t = times; c = courier\r\n"
-         b"version 1.0\r\n"
-         b"I = stdin\r\n"
-         b"O=stdout\r\n"
-         b"\r\n")
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def project_version():
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"^project\(scrivlet VERSION ([0-9.]+)", f.read(), re.MULTILINE).group(1)
+
+
+def fixed_text(name):
+    with open(os.path.join(SOURCE, "tests", "texts", name), "rb") as f:
+        return f.read().replace(b"@VERSION@", project_version().encode())
+
+
+TIMES = fixed_text("times-prologue.txt")
+COURIER = fixed_text("courier-prologue.txt")
+USAGE = fixed_text("usage.txt")
 
 
 def doc(body=b"", prologue=TIMES):

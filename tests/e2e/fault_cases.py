@@ -34,6 +34,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from expected import document  # noqa: E402
+from harness import Row, differences, lay_out, look_at, run_rows  # noqa: E402
 
 FAILURES = ("EIO", "ENOSPC")
 LOSE_NOTHING = ("EINTR", "EAGAIN", "short")
@@ -144,32 +145,21 @@ class Scenario:
         return "standard output" if self.to_stdout else name + ".rtf"
 
 
-def lay_out(folder, scenario):
-    for name in os.listdir(folder):
-        os.unlink(os.path.join(folder, name))
+def files_before(scenario):
     files = dict(scenario.old_documents)
     if scenario.stdin_data is None:
         files.update(scenario.inputs)
-    for name, data in files.items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
+    return files
 
 
 def files_of(folder):
-    seen = {}
-    for name in os.listdir(folder):
-        if name != "calls.log":
-            with open(os.path.join(folder, name), "rb") as f:
-                seen[name] = f.read()
-    return seen
+    return {name: data for name, data in look_at(folder).items() if name != "calls.log"}
 
 
 def expected_files(scenario, docs):
     """The folder after a run whose documents came out as `docs` (name,
     bytes written, or None for a document left as it was)."""
-    files = dict(scenario.old_documents)
-    if scenario.stdin_data is None:
-        files.update(scenario.inputs)
+    files = files_before(scenario)
     if scenario.to_stdout:
         files["out"] = b"".join(written for _, written in docs)
     else:
@@ -254,36 +244,19 @@ AFTER_FAILURE = {"read": after_read_failure, "write": after_write_failure, "clos
                  "ftruncate": after_truncation_failure}
 
 
+def outcome(status, stderr, want_files, got_files, want_stderr, want_status):
+    """What went wrong in a run: its status, standard error and folder."""
+    return (differences({"exit status": want_status, "standard error": want_stderr},
+                        {"exit status": status, "standard error": stderr}) +
+            differences(want_files, got_files, sort=True))
+
+
 def check_run(scenario, folder, fault, want_files, want_stderr, want_status):
     try:
         run = Run(folder, scenario, fault)
     except subprocess.TimeoutExpired:
         return ["still running after 20 s"]
-    problems = []
-    if run.status != want_status:
-        problems.append("status %d, not %d" % (run.status, want_status))
-    if run.stderr != want_stderr:
-        problems.append("standard error %r, not %r" % (run.stderr, want_stderr))
-    return problems + differences(files_of(folder), want_files)
-
-
-def differences(got, want):
-    """How the files `got` differ from those wanted, both {name: bytes}."""
-    problems = []
-    for name in sorted(set(got) | set(want)):
-        if got.get(name) != want.get(name):
-            g, w = got.get(name), want.get(name)
-            problems.append("%s: %s bytes, not %s; first difference at %s"
-                            % (name, None if g is None else len(g), None if w is None else len(w),
-                               first_difference(g or b"", w or b"")))
-    return problems
-
-
-def first_difference(a, b):
-    for i, (x, y) in enumerate(zip(a, b)):
-        if x != y:
-            return i
-    return min(len(a), len(b))
+    return outcome(run.status, run.stderr, want_files, files_of(folder), want_stderr, want_status)
 
 
 def faults_of(scenario, clean):
@@ -312,7 +285,7 @@ def faults_of(scenario, clean):
 def try_fault(scenario, fault, want):
     """One run with `fault`, in a folder of its own; returns what went wrong."""
     with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
-        lay_out(folder, scenario)
+        lay_out(folder, files_before(scenario))
         return check_run(scenario, folder, fault, *want)
 
 
@@ -336,20 +309,13 @@ class Fixed:
 def run_fixed(row):
     """Runs the row in a folder of its own; returns what went wrong."""
     with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
-        for name, data in row.files.items():
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
+        lay_out(folder, row.files)
         try:
             done = run_with_shim(folder, row.args, row.fault, row.stdin, row.stdout_to == "pipe")
         except subprocess.TimeoutExpired:
             return ["still running after 20 s"]
-        problems = []
-        if done.returncode != row.status:
-            problems.append("status %d, not %d" % (done.returncode, row.status))
-        if done.stderr != row.stderr:
-            problems.append("standard error %r, not %r" % (done.stderr, row.stderr))
         want = dict(row.files, out=row.stdout, **row.created)
-        problems += differences(files_of(folder), want)
+        problems = outcome(done.returncode, done.stderr, want, files_of(folder), row.stderr, row.status)
         if row.calls:
             op, fd, sizes = row.calls
             made = [int(size) for o, f, size, _ in logged_calls(os.path.join(folder, "calls.log"))
@@ -393,11 +359,6 @@ def fixed_rows():
     ]
 
 
-def pool_map(function, items):
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
-        return list(pool.map(function, items))
-
-
 def main():
     for variable in ("SCRIVLET_BIN", "SCRIVLET_FAULT_SHIM"):
         if variable not in os.environ:
@@ -421,35 +382,28 @@ def main():
                  {"crs": cr_ends_each_read, "small": text(3000, 10)}, to_stdout=True, into_pipe=True,
                  kinds=("EIO",), first_writes=3),
     ]
-    failed = runs = 0
+    rows = [Row(scenario.name, lambda scenario=scenario: every_fault(scenario)) for scenario in scenarios]
+    rows += [Row(row.name, lambda row=row: run_fixed(row)) for row in fixed_rows()]
+    return run_rows(rows, title="faults: ")
+
+
+def every_fault(scenario):
+    """The scenario without a fault, then with each fault in turn, in
+    threads; returns the problems and what was tried."""
+    with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
+        lay_out(folder, files_before(scenario))
+        clean = Run(folder, scenario)
+        whole = expected_files(scenario, scenario.documents())
+        problems = check_run(scenario, folder, None, whole, b"", 0)
+    if problems:
+        return ["no fault: " + p for p in problems]
+    tried = list(faults_of(scenario, clean))
+    rows = [Row(fault, lambda fault=fault, want=want: try_fault(scenario, fault, want)) for fault, want in tried]
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
-        for scenario in scenarios:
-            with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
-                lay_out(folder, scenario)
-                clean = Run(folder, scenario)
-                whole = expected_files(scenario, scenario.documents())
-                problems = check_run(scenario, folder, None, whole, b"", 0)
-            if problems:
-                print("FAIL %s, no fault: %s" % (scenario.name, "; ".join(problems)))
-                failed += 1
-                continue
-            tried = list(faults_of(scenario, clean))
-            for (fault, _), problems in zip(tried, pool.map(lambda t: try_fault(scenario, *t), tried)):
-                runs += 1
-                if problems:
-                    failed += 1
-                    print("FAIL %s, %s: %s" % (scenario.name, fault, "; ".join(problems)))
-            print("ok   %s: %d reads, %d writes, %d closes and %d truncations, each failed in turn" %
-                  (scenario.name, len(clean.reads), len(clean.writes), len(clean.closed), len(clean.truncated)))
-    for row, problems in zip(fixed_rows(), pool_map(run_fixed, fixed_rows())):
-        runs += 1
-        if problems:
-            failed += 1
-            print("FAIL %s: %s" % (row.name, "; ".join(problems)))
-        else:
-            print("ok   %s" % row.name)
-    print("faults: %d runs, %d failed" % (runs, failed))
-    return 1 if failed else 0
+        results = pool.map(lambda row: row.check(), rows)
+        problems = [f"{row.name}: {p}" for row, found in zip(rows, results) for p in found]
+    return problems, "%d reads, %d writes, %d closes and %d truncations, each failed in turn" % (
+        len(clean.reads), len(clean.writes), len(clean.closed), len(clean.truncated))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ SCRIVLET_BIN names the program; SCRIVLET_RUN_WITH, when set, is a command
 (split like a shell word list) that the program is run with.
 """
 
+import concurrent.futures
 import os
 import pwd
 import resource
@@ -11,6 +12,7 @@ import shlex
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import tempfile
 import threading
@@ -102,6 +104,8 @@ UNPRIVILEGED = "a user who is not root"
 MESSAGES = "a socket that keeps message boundaries as standard input"
 NAME_BYTES = "names written in messages byte for byte"
 ANSI_MESSAGES = "names written in messages in the Windows ANSI code page 1252"
+MODES = "file modes made by the umask"
+X86_64_CPUS = "x86-64 processors that qemu-x86_64 emulates"
 
 # How long one case may take; a case that hangs is ended and fails.
 CASE_SECONDS = 20
@@ -125,6 +129,9 @@ class Case:
     changed: dict = field(default_factory=dict)  # files of `files` whose bytes change
     needs: tuple = ()  # fixtures from the list above
     program: str = "scrivlet"  # or one of the drop targets built beside it
+    umask: object = None  # the umask the program starts with, where it matters
+    modes: dict = field(default_factory=dict)  # permission bits of files afterwards
+    cpu: str = ""  # a qemu-x86_64 -cpu model to run the program on, as "max,-avx2"
 
 
 def fixtures_used(case):
@@ -147,6 +154,10 @@ def fixtures_used(case):
         used.add(UNPRIVILEGED)
     if isinstance(case.stdin, MessagesIn):
         used.add(MESSAGES)
+    if case.umask is not None or case.modes:
+        used.add(MODES)
+    if case.cpu:
+        used.add(X86_64_CPUS)
     return used
 
 
@@ -167,9 +178,11 @@ def argument(a, folder):
     return os.fsdecode(a) if isinstance(a, bytes) else a
 
 
-def command_for(args, program, folder):
+def command_for(case, program, folder):
     run_with = shlex.split(os.environ.get("SCRIVLET_RUN_WITH", ""))
-    return run_with + [program] + [argument(a, folder) for a in args]
+    if case.cpu:
+        run_with = ["qemu-x86_64", "-cpu", case.cpu]
+    return run_with + [program] + [argument(a, folder) for a in case.args]
 
 
 def open_to_all(path):
@@ -402,6 +415,8 @@ def run_case(case):
                 resource.setrlimit(resource.RLIMIT_FSIZE, (case.limits["fsize"],) * 2)
             if "nofile" in case.limits:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (case.limits["nofile"],) * 2)
+            if case.umask is not None:
+                os.umask(case.umask)
             if ids:
                 os.setgroups([])
                 os.setgid(ids[1])
@@ -411,7 +426,7 @@ def run_case(case):
 
         hung = False
         try:
-            proc = subprocess.Popen(command_for(case.args, program, folder), cwd=folder, stdin=stdin, stdout=stdout,
+            proc = subprocess.Popen(command_for(case, program, folder), cwd=folder, stdin=stdin, stdout=stdout,
                                     stderr=stderr, preexec_fn=prepare_child, start_new_session=True)
             if feeder:
                 feeder.start()
@@ -431,46 +446,102 @@ def run_case(case):
         if late_reader:
             out = late_reader.finish()
 
-        problems = []
-        if hung:
-            problems.append(f"still running after {CASE_SECONDS} s: ended")
-        if (case.stdout_to is None or late_reader) and out != case.stdout:
-            problems.append(f"standard output\n  want {case.stdout!r}\n  got  {out!r}")
-        if case.stderr_to != MERGED and err != case.stderr:
-            problems.append(f"standard error\n  want {case.stderr!r}\n  got  {err!r}")
-        if proc.returncode != case.status:
-            problems.append(f"exit status: want {case.status}, got {proc.returncode}")
-        want, got = expected_folder(case, folder), look_at(folder)
-        got = {name: data for name, data in got.items() if not name.startswith(".program")}
-        for name in sorted(set(want) | set(got)):
-            if want.get(name) != got.get(name):
-                problems.append(f"{name}\n  want {want.get(name)!r}\n  got  {got.get(name)!r}")
+        problems = [f"still running after {CASE_SECONDS} s: ended"] if hung else []
+        want_streams = {"exit status": case.status}
+        got_streams = {"exit status": proc.returncode}
+        if case.stdout_to is None or late_reader:
+            want_streams["standard output"], got_streams["standard output"] = case.stdout, out
+        if case.stderr_to != MERGED:
+            want_streams["standard error"], got_streams["standard error"] = case.stderr, err
+        problems += differences(want_streams, got_streams)
+        got = {name: data for name, data in look_at(folder).items() if not name.startswith(".program")}
+        problems += differences(expected_folder(case, folder), got, sort=True)
+        for name, mode in sorted(case.modes.items()):
+            path = os.path.join(folder, name)
+            got_mode = stat.S_IMODE(os.stat(path).st_mode) if os.path.exists(path) else None
+            if got_mode != mode:
+                shown = "no file" if got_mode is None else f"{got_mode:o}"
+                problems.append(f"{name}: mode want {mode:o}, got {shown}")
         return problems
+
+
+# What the tables share: how what a run left is compared with what it must
+# leave, and how the rows are run and reported.
+
+SHOWN_WHOLE = 300  # bytes; longer values are told by their sizes and first difference
+
+
+def describe(what, want, got):
+    if isinstance(want, bytes) and isinstance(got, bytes) and max(len(want), len(got)) > SHOWN_WHOLE:
+        at = next((i for i, (w, g) in enumerate(zip(want, got)) if w != g), min(len(want), len(got)))
+        return (f"{what}: {len(got)} bytes, not {len(want)}; first difference at {at}\n"
+                f"  want ...{want[max(0, at - 20):at + 40]!r}\n  got  ...{got[max(0, at - 20):at + 40]!r}")
+    return f"{what}\n  want {want!r}\n  got  {got!r}"
+
+
+def differences(want, got, sort=False):
+    """A line for each entry where `got` differs from `want`, both {what:
+    value}: the streams of a run, or the files of a folder (`sort`)."""
+    keys = list(want) + [k for k in got if k not in want]
+    return [describe(k, want.get(k), got.get(k)) for k in (sorted(keys) if sort else keys) if want.get(k) != got.get(k)]
+
+
+@dataclass
+class Row:
+    """A row of a table: `check` runs it and returns its problems, or a pair
+    of its problems and a note for its line. A row with `skip` set is not
+    run, and says why; one with `elsewhere` set is run by another check,
+    which it names."""
+    name: str
+    check: object = None
+    skip: str = ""
+    elsewhere: str = ""
+
+
+def checked(row):
+    try:
+        result = row.check()
+    except Exception:  # the harness's own trouble is this row's failure, never the table's end
+        return ["the harness failed:\n" + traceback.format_exc().rstrip()], ""
+    return result if isinstance(result, tuple) else (result, "")
+
+
+def run_rows(rows, parallel=False, title=""):
+    """Runs the rows, in threads with `parallel`, and prints a line for each
+    (ok, FAIL with its problems, or skip with why) and the count; returns
+    the exit status."""
+    rows = list(rows)
+    to_run = [row for row in rows if not row.skip and not row.elsewhere]
+    if parallel:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+            results = dict(zip(map(id, to_run), pool.map(checked, to_run)))
+    else:
+        results = {id(row): checked(row) for row in to_run}
+    failed = 0
+    for row in rows:
+        if row.skip or row.elsewhere:
+            print(f"skip {row.name} ({row.skip})" if row.skip else f"--   {row.name} ({row.elsewhere})")
+            continue
+        problems, note = results[id(row)]
+        line = row.name + (f": {note}" if note else "")
+        if problems:
+            failed += 1
+            print(f"FAIL {line}")
+            for problem in problems:
+                print("  " + problem.replace("\n", "\n  "))
+        else:
+            print(f"ok   {line}")
+    skipped = sum(1 for row in rows if row.skip)
+    print(f"{title}{len(to_run) - failed} passed, {failed} failed, {skipped} skipped")
+    return 1 if failed else 0
 
 
 def run_all(cases, lacking=()):
     """Runs every case but those that need a fixture in `lacking`."""
-    failed = skipped = 0
-    for case in cases:
+    def row_of(case):
         unnamed = fixtures_used(case) - set(case.needs)
-        missing = set(case.needs) & set(lacking)
         if unnamed:
-            problems = ["uses fixtures that its needs do not name: " + ", ".join(sorted(unnamed))]
-        elif missing:
-            skipped += 1
-            print(f"skip {case.name} (needs {', '.join(sorted(missing))})")
-            continue
-        else:
-            try:
-                problems = run_case(case)
-            except Exception:  # the harness's own trouble is this case's failure, never the table's end
-                problems = ["the harness failed:\n" + traceback.format_exc().rstrip()]
-        if problems:
-            failed += 1
-            print(f"FAIL {case.name}")
-            for problem in problems:
-                print("  " + problem.replace("\n", "\n  "))
-        else:
-            print(f"ok   {case.name}")
-    print(f"{len(cases) - failed - skipped} passed, {failed} failed, {skipped} skipped")
-    return 1 if failed else 0
+            return Row(case.name, lambda: ["uses fixtures that its needs do not name: " + ", ".join(sorted(unnamed))])
+        missing = set(case.needs) & set(lacking)
+        return Row(case.name, lambda: run_case(case), skip="needs " + ", ".join(sorted(missing)) if missing else "")
+    return run_rows(row_of(case) for case in cases)

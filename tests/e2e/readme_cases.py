@@ -22,6 +22,7 @@ from dataclasses import dataclass, field
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from expected import COURIER, USAGE, document  # noqa: E402
+from harness import Row, differences, lay_out, look_at, run_rows  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -97,9 +98,7 @@ def run(command, program):
         os.symlink(os.path.abspath(program), os.path.join(bin_folder, "scrivlet"))
         work = os.path.join(folder, "work")
         os.mkdir(work)
-        for name, data in FOLDER.items():
-            with open(os.path.join(work, name), "wb") as f:
-                f.write(data)
+        lay_out(work, FOLDER)
         # A UTF-8 locale, as a user has, in which iconv finds likenesses
         # and speaks English.
         env = dict(os.environ, PATH=bin_folder + os.pathsep + os.environ["PATH"], LC_ALL="C.UTF-8")
@@ -108,22 +107,11 @@ def run(command, program):
                                   capture_output=True, timeout=20)
         except subprocess.TimeoutExpired:
             return ["still running after 20 s"]
-        problems = []
-        if done.returncode != promise.status:
-            problems.append("exit status %d, not %d" % (done.returncode, promise.status))
-        if done.stderr != promise.stderr:
-            problems.append("standard error %r, not %r" % (done.stderr, promise.stderr))
-        if done.stdout != promise.stdout:
-            problems.append("standard output %r, not %r" % (done.stdout, promise.stdout))
-        want = dict(FOLDER, **promise.created)
-        got = {}
-        for name in os.listdir(work):
-            with open(os.path.join(work, name), "rb") as f:
-                got[name] = f.read()
-        for name in sorted(set(want) | set(got)):
-            if want.get(name) != got.get(name):
-                problems.append("%s: %r, not %r" % (name, got.get(name), want.get(name)))
-        return problems
+        return (differences({"exit status": promise.status, "standard output": promise.stdout,
+                             "standard error": promise.stderr},
+                            {"exit status": done.returncode, "standard output": done.stdout,
+                             "standard error": done.stderr}) +
+                differences(dict(FOLDER, **promise.created), look_at(work), sort=True))
 
 
 def main():
@@ -131,25 +119,16 @@ def main():
     if not program:
         sys.exit("readme_cases.py: set SCRIVLET_BIN to the program to test")
     readme = os.environ.get("README", os.path.join(ROOT, "README.md"))
-    failed = passed = 0
+    rows = []
     for command in code_lines(readme):
         if command not in COMMANDS:
-            problems = ["the README shows this line, and the table does not say what it must do"]
+            unknown = "the README shows this line, and the table does not say what it must do"
+            rows.append(Row(command, lambda unknown=unknown: [unknown]))
         elif isinstance(COMMANDS[command], Elsewhere):
-            print("--   %s (%s)" % (command, COMMANDS[command].why))
-            continue
+            rows.append(Row(command, elsewhere=COMMANDS[command].why))
         else:
-            problems = run(command, program)
-        if problems:
-            failed += 1
-            print("FAIL %s" % command)
-            for problem in problems:
-                print("  " + problem)
-        else:
-            passed += 1
-            print("ok   %s" % command)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+            rows.append(Row(command, lambda command=command: run(command, program)))
+    return run_rows(rows)
 
 
 if __name__ == "__main__":

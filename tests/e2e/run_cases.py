@@ -6,12 +6,13 @@ LACKING in cases.py); the cases that need what it lacks are skipped.
 """
 
 import os
+import platform
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from cases import CASES, LACKING  # noqa: E402
-from harness import run_all  # noqa: E402
+from harness import X86_64_CPUS, run_all  # noqa: E402
 
 if __name__ == "__main__":
     if "SCRIVLET_BIN" not in os.environ:
@@ -19,4 +20,8 @@ if __name__ == "__main__":
     runner = os.environ.get("SCRIVLET_RUNNER", "")
     if runner not in LACKING:
         sys.exit("run_cases.py: SCRIVLET_RUNNER is one of " + ", ".join(sorted(r for r in LACKING if r)))
-    sys.exit(run_all(CASES, LACKING[runner]))
+    lacking = LACKING[runner]
+    # Other x86-64 processors are emulated for a program built for this one.
+    if platform.machine() != "x86_64":
+        lacking += (X86_64_CPUS,)
+    sys.exit(run_all(CASES, lacking))

@@ -17,17 +17,17 @@
 //       opened (FD is then -1).
 //
 // Only the program under test loads it; it is never part of the program.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace {
 

@@ -2,8 +2,8 @@
 // connected to. The entry owns them and hands them down.
 #pragma once
 
-#include "textio/text_input.h"
-#include "textio/text_output.h"
+#include "textio/streams/text_input.h"
+#include "textio/streams/text_output.h"
 
 struct StandardStreams {
     TextInput in;

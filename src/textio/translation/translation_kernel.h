@@ -1,22 +1,32 @@
 // The translation of a span, written once for any width of chunk and built
 // twice: translation.cpp builds it with 16-byte chunks (SSE2 on x86, the
 // portable movemask elsewhere), translation_wide.cpp with 32-byte chunks
-// for processors that have AVX2. Every function here is a template on the
-// lanes of a chunk, so that each build has its own copy, compiled for its
-// own instructions, and the two never meet at link time.
+// for processors that have AVX2. Everything here is in an unnamed
+// namespace, so that each build has its own copy, compiled for its own
+// instructions, and the linker can never hand one build's code to the
+// other; nothing from a library is instantiated here for the same reason.
 //
 // A Lanes type gives: kWidth; the vector types Bytes and Signed; movemask,
 // the top bit of each byte of a mask as bits; and popcount.
 #pragma once
 
-#include "textio/char_map.h"
-#include "textio/translation.h"
+#include "textio/translation/char_map.h"
+#include "textio/translation/contract.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-namespace translation_kernel {
+// The entry of translation_wide.cpp, built for AVX2, which translation.cpp
+// calls where the processor has it.
+Translated translate_wide(const unsigned char* span, std::size_t size, unsigned char* buffer, std::size_t byte_limit,
+                          std::size_t char_limit, const CharMap& map);
+
+// One copy in each file that includes it, by design.
+// NOLINTBEGIN(misc-definitions-in-headers)
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces)
+
+static_assert(kWindow == 64, "a window's bytes are the 64 bits of a mask");
 
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
@@ -211,6 +221,8 @@ unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const C
     return dst + (kWindow - 1 - last);
 }
 
+constexpr std::size_t smaller(std::size_t a, std::size_t b) { return a < b ? a : b; }
+
 // Whether more than `char_limit` characters are written, where they are
 // counted; and whether either limit is reached.
 template <bool kCountsChars>
@@ -235,7 +247,7 @@ const unsigned char* translate_windows(const unsigned char* src, const unsigned 
         auto written = static_cast<std::size_t>(dst - start);
         if (limits_reached<kCountsChars>(written, line_feeds, byte_limit, char_limit)) break;
         std::size_t windows =
-            std::min(static_cast<std::size_t>(end - src) / kWindow, (byte_limit - written) / kWindowBytes + 1);
+            smaller(static_cast<std::size_t>(end - src) / kWindow, (byte_limit - written) / kWindowBytes + 1);
         for (const unsigned char* const stop = src + windows * kWindow; src != stop;) {
             dst = copy_window<L, kCountsChars>(src, dst, map, literal_test, line_feeds);
             src += kWindow;
@@ -280,8 +292,10 @@ Translated translate_counting(const unsigned char* span, std::size_t size, unsig
 template <typename L>
 Translated translate_span(const unsigned char* span, std::size_t size, unsigned char* buffer, std::size_t byte_limit,
                           std::size_t char_limit, const CharMap& map) {
+    static_assert(kWindow % L::kWidth == 0, "a window is whole chunks");
     return char_limit == kUncounted ? translate_counting<L, false>(span, size, buffer, byte_limit, char_limit, map)
                                     : translate_counting<L, true>(span, size, buffer, byte_limit, char_limit, map);
 }
 
-}  // namespace translation_kernel
+}  // namespace
+// NOLINTEND(misc-definitions-in-headers)

@@ -1,4 +1,4 @@
-#include "textio/name_encoding.h"
+#include "textio/system/name_encoding.h"
 
 namespace {
 

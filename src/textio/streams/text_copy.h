@@ -1,9 +1,9 @@
 // The copy from an input text stream to an output text stream, in one pass.
 #pragma once
 
-#include "textio/char_map.h"
-#include "textio/text_input.h"
-#include "textio/text_output.h"
+#include "textio/streams/text_input.h"
+#include "textio/streams/text_output.h"
+#include "textio/translation/char_map.h"
 
 // Reads `in` to its end and writes each character's replacement from `map`
 // to `out`, under the rules of both streams: each span read is translated

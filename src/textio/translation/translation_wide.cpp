@@ -1,10 +1,10 @@
 // The translation with 32-byte chunks, for x86-64 processors that have
 // AVX2 (and BMI1, BMI2 and POPCNT, which every one of them has): this file
 // alone is compiled for those instructions, and runs only where
-// processor_runs_wide_scan says the processor has them.
-#include "textio/translation_kernel.h"
+// translation.cpp has found that the processor has them.
+#include "textio/translation/translation_kernel.h"
 
-#if !defined(__AVX2__) || !defined(__BMI2__) || !defined(__POPCNT__)
+#if !defined(__AVX2__) || !defined(__BMI__) || !defined(__BMI2__) || !defined(__POPCNT__)
 #error "translation_wide.cpp is compiled with -mavx2 -mbmi -mbmi2 -mpopcnt"
 #endif
 
@@ -26,10 +26,5 @@ struct Lanes32 {
 
 Translated translate_wide(const unsigned char* span, std::size_t size, unsigned char* buffer, std::size_t byte_limit,
                           std::size_t char_limit, const CharMap& map) {
-    return translation_kernel::translate_span<Lanes32>(span, size, buffer, byte_limit, char_limit, map);
-}
-
-bool processor_runs_wide_scan() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt");
+    return translate_span<Lanes32>(span, size, buffer, byte_limit, char_limit, map);
 }

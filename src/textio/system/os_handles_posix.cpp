@@ -1,11 +1,11 @@
 // The seam on POSIX systems: file descriptors.
-#include "textio/os_handles.h"
+#include "textio/system/os_handles.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 

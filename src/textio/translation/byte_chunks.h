@@ -1,7 +1,7 @@
-// Sixteen bytes tested at once, for the loops that scan long stretches of
-// text for the few bytes that need work. The compiler's vector types make
-// each comparison a handful of instructions wherever vector registers exist,
-// and plain code where they do not.
+// Sixteen bytes tested at once: the chunk of the translation's 16-byte scan.
+// The compiler's vector types make each comparison a handful of
+// instructions wherever vector registers exist, and plain code where they
+// do not.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,6 @@ inline Chunk load_chunk(const unsigned char* bytes) {
     std::memcpy(&chunk, bytes, kChunkSize);
     return chunk;
 }
-
-inline void store_chunk(unsigned char* bytes, Chunk chunk) { std::memcpy(bytes, &chunk, kChunkSize); }
 
 // The top bit of each byte of a mask, bit i for byte i, without a vector
 // instruction: one multiplication gathers the top bits of eight bytes.
@@ -54,11 +52,6 @@ unsigned movemask(Mask mask) {
 #endif
 }
 
-template <typename Mask>
-bool any_set(Mask mask) {
-    return movemask(mask) != 0;
-}
-
 // The number of set bits; plain x86-64 has no instruction for it, and the
 // library's call would cost more than this.
 inline unsigned popcount64(std::uint64_t bits) {
@@ -66,29 +59,4 @@ inline unsigned popcount64(std::uint64_t bits) {
     bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
     bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
     return static_cast<unsigned>((bits * 0x0101010101010101u) >> 56);
-}
-
-// The lowest and the highest set bit of a mask that is not 0.
-inline unsigned lowest_bit(std::uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
-inline unsigned highest_bit(std::uint64_t bits) { return 63 - static_cast<unsigned>(__builtin_clzll(bits)); }
-
-// Copies bytes from `src` to `dst` up to the first `stop` byte or `end`;
-// returns how many.
-inline std::size_t copy_up_to(unsigned char* dst, const unsigned char* src, const unsigned char* end,
-                              unsigned char stop) {
-    const unsigned char* const start = src;
-    while (end - src >= static_cast<std::ptrdiff_t>(kChunkSize)) {
-        Chunk chunk = load_chunk(src);
-        auto stops = chunk == stop;
-        if (any_set(stops)) {
-            unsigned literal = lowest_bit(movemask(stops));
-            std::memmove(dst, src, literal);
-            return static_cast<std::size_t>(src - start) + literal;
-        }
-        store_chunk(dst, chunk);
-        src += kChunkSize;
-        dst += kChunkSize;
-    }
-    while (src != end && *src != stop) *dst++ = *src++;
-    return static_cast<std::size_t>(src - start);
 }

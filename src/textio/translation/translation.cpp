@@ -1,7 +1,10 @@
-#include "textio/translation.h"
+#include "textio/translation/translation.h"
 
-#include "textio/byte_chunks.h"
-#include "textio/translation_kernel.h"
+#include "textio/translation/byte_chunks.h"
+#include "textio/translation/translation_kernel.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -18,14 +21,28 @@ struct Lanes16 {
     static unsigned popcount(std::uint64_t bits) { return popcount64(bits); }
 };
 
-}  // namespace
-
 #if defined(SCRIVLET_WIDE_SCAN)
-// translation_wide.cpp, built for AVX2.
-Translated translate_wide(const unsigned char* span, std::size_t size, unsigned char* buffer, std::size_t byte_limit,
-                          std::size_t char_limit, const CharMap& map);
-bool processor_runs_wide_scan();
+// Whether the processor runs translation_wide.cpp, and the system lets it:
+// the compiler's check asks the processor and whether the system saves the
+// vector registers it needs.
+bool processor_runs_wide_scan() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt");
+}
+
+bool kept_to_16_bytes() {
+    const char* width = std::getenv("SCRIVLET_SCAN_WIDTH");  // NOLINT(concurrency-mt-unsafe): read once, at the start
+    return width != nullptr && std::strcmp(width, "16") == 0;
+}
+
+ScanWidth widest_scan_width() {
+    return processor_runs_wide_scan() && !kept_to_16_bytes() ? ScanWidth::Bytes32 : ScanWidth::Bytes16;
+}
+#else
+ScanWidth widest_scan_width() { return ScanWidth::Bytes16; }
 #endif
+
+}  // namespace
 
 bool scan_width_available(ScanWidth width) {
 #if defined(SCRIVLET_WIDE_SCAN)
@@ -40,11 +57,11 @@ Translated translate_with(ScanWidth width, const unsigned char* span, std::size_
     if (width == ScanWidth::Bytes32) return translate_wide(span, size, buffer, byte_limit, char_limit, map);
 #endif
     (void)width;
-    return translation_kernel::translate_span<Lanes16>(span, size, buffer, byte_limit, char_limit, map);
+    return translate_span<Lanes16>(span, size, buffer, byte_limit, char_limit, map);
 }
 
 Translated translate(const unsigned char* span, std::size_t size, unsigned char* buffer, std::size_t byte_limit,
                      std::size_t char_limit, const CharMap& map) {
-    static const ScanWidth kWidest = scan_width_available(ScanWidth::Bytes32) ? ScanWidth::Bytes32 : ScanWidth::Bytes16;
-    return translate_with(kWidest, span, size, buffer, byte_limit, char_limit, map);
+    static const ScanWidth kChosen = widest_scan_width();
+    return translate_with(kChosen, span, size, buffer, byte_limit, char_limit, map);
 }

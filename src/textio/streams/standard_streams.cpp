@@ -1,4 +1,4 @@
-#include "textio/standard_streams.h"
+#include "textio/streams/standard_streams.h"
 
 namespace {
 

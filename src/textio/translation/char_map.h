@@ -2,23 +2,19 @@
 // The caller says what replaces each character; the map, made once at
 // compile time, also holds the bytes that replacement is written as (each
 // LF as CR LF) and the range of literal characters, copied unchanged, so
-// that stretches of those move sixteen at a time.
+// that the translation copies stretches of those a chunk at a time.
 #pragma once
+
+#include "textio/translation/contract.h"
 
 #include <cstddef>
 #include <cstdlib>
-
-constexpr std::size_t kLongestReplacement = 7;
 
 // A character's replacement as the caller writes it: a line ends with LF.
 struct Replacement {
     char text[kLongestReplacement];
     unsigned char size;
 };
-
-// The most bytes a character may be written as, each LF as CR LF: seven,
-// stored with their count by one move of eight bytes.
-constexpr std::size_t kMostEncodedBytes = 7;
 
 struct CharMap {
     // The bytes a character is written as, then their count: one move of

@@ -1,9 +1,9 @@
 // The seam on Windows: handles of the Win32 API, always in binary; the text
 // streams above do their own translation, so every byte matches the POSIX
 // build. Names are taken and opened in UTF-16, as typed.
-#include "textio/os_handles.h"
+#include "textio/system/os_handles.h"
 
-#include "textio/name_encoding.h"
+#include "textio/system/name_encoding.h"
 
 #include <windows.h>
 

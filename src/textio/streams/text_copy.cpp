@@ -1,6 +1,6 @@
-#include "textio/text_copy.h"
+#include "textio/streams/text_copy.h"
 
-#include "textio/translation.h"
+#include "textio/translation/translation.h"
 
 void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map) {
     while (!output_failed(out)) {

@@ -1,0 +1,114 @@
+#include "textio/streams/text_input.h"
+
+#include "textio/translation/contract.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kCtrlZ = 0x1A;
+
+// The system copies a block into memory fastest when the block starts a
+// page, so the buffer does.
+constexpr std::size_t kPageSize = 4096;
+constexpr std::align_val_t kPageAlignment{kPageSize};
+
+// A block, then what the translation loads past a span's end, the byte
+// right after it included; a held CR goes just before the block, at the end
+// of the page before it.
+constexpr std::size_t kBufferSize = kPageSize + kReadBlockSize + kTranslationReadsPast;
+static_assert(kTranslationReadsPast >= 1, "the byte after a span is written");
+static_assert(kDeviceReadSize <= kReadBlockSize, "a device's block fits the buffer");
+
+}  // namespace
+
+void TextInput::PageAlignedDelete::operator()(unsigned char* bytes) const {
+    ::operator delete[](bytes, kPageAlignment);
+}
+
+void TextInput::reset(const OsStream& os) {
+    os_ = os;
+    status_ = ReadStatus::Reading;
+    next_ = end_ = 0;
+    holding_cr_ = false;
+}
+
+// Cuts one block read from the system, block[0, size) with the held CR
+// first when there was one, to what it delivers; returns the span's end and
+// records whether a CR is held back and whether reading is over.
+std::size_t TextInput::cut_read_block(unsigned char* block, std::size_t size) {
+    std::size_t held = holding_cr_ ? 1 : 0;
+    std::size_t fresh = size - held;
+    auto* ctrl_z = static_cast<unsigned char*>(std::memchr(block + held, kCtrlZ, fresh));
+    if (ctrl_z != nullptr) {
+        std::size_t kept = static_cast<std::size_t>(ctrl_z - (block + held));
+        // On a device Ctrl-Z ends only its block, unless nothing precedes it.
+        if (os_.kind != StreamKind::Device || kept == 0) status_ = ReadStatus::AtEnd;
+        size = held + kept;
+    }
+    holding_cr_ = false;
+    if (size > 0 && block[size - 1] == kCR && status_ == ReadStatus::Reading) {
+        holding_cr_ = true;
+        --size;
+    }
+    // Whatever followed the span, it is not an LF that a CR could join.
+    block[size] = 0;
+    return size;
+}
+
+void TextInput::read_block() {
+    if (!buffer_) {
+        buffer_.reset(static_cast<unsigned char*>(::operator new[](kBufferSize, kPageAlignment)));
+        // Bytes past the span may be loaded, never used: they start known.
+        std::memset(buffer_.get(), 0, kBufferSize);
+    }
+    unsigned char* const block = buffer_.get() + kPageSize;
+    std::size_t held = 0;
+    if (holding_cr_) {
+        block[-1] = kCR;
+        held = 1;
+    }
+    std::size_t want = os_.kind == StreamKind::Device ? kDeviceReadSize : kReadBlockSize;
+    std::ptrdiff_t got = os_read(os_.handle, block, want);
+    if (got < 0) {
+        status_ = ReadStatus::ReadFailed;
+        got = 0;
+    } else if (got == 0) {
+        status_ = ReadStatus::AtEnd;
+    }
+    next_ = kPageSize - held;
+    end_ = next_ + cut_read_block(block - held, held + static_cast<std::size_t>(got));
+}
+
+bool open_text_input(TextInput& in, const char* name) {
+    OsStream opened;
+    if (!os_open_for_reading(name, &opened)) return false;
+    in.reset(opened);
+    return true;
+}
+
+void attach_text_input(TextInput& in, const OsStream& os) { in.reset(os); }
+
+void close_text_input(TextInput& in) {
+    if (in.status_ != TextInput::ReadStatus::Closed) os_close(in.os_.handle);
+    in.status_ = TextInput::ReadStatus::Closed;
+}
+
+const OsStream& input_os(const TextInput& in) { return in.os_; }
+
+Span next_span(TextInput& in) {
+    while (in.next_ == in.end_) {
+        if (in.status_ != TextInput::ReadStatus::Reading) return Span{nullptr, 0};
+        in.read_block();
+    }
+    return Span{in.buffer_.get() + in.next_, in.end_ - in.next_};
+}
+
+Span take_span(TextInput& in, std::size_t used) {
+    in.next_ += used;
+    return Span{in.buffer_.get() + in.next_, in.end_ - in.next_};
+}
+
+bool read_failed(const TextInput& in) { return in.status_ == TextInput::ReadStatus::ReadFailed; }

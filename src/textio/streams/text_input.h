@@ -1,0 +1,70 @@
+// Reading a text stream, a span at a time: Ctrl-Z ends the input, and a CR
+// that ends one read is held until the next shows whether an LF follows it.
+// The spans keep the rules of textio/translation/contract.h.
+#pragma once
+
+#include "textio/system/os_handles.h"
+
+#include <cstddef>
+#include <memory>
+#include <new>
+
+// Files and pipes are read in large blocks. A device is read in smaller
+// ones: what one read returns is what its Ctrl-Z rule cuts.
+constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
+constexpr std::size_t kDeviceReadSize = std::size_t{64} * 1024;
+
+// Characters still to be delivered, as the input holds them: the CR of each
+// CR LF is still there, for the translation to drop. The byte right after
+// them is never an LF, and the translation may load as far past them as it
+// says it does.
+struct Span {
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+// A stream's fields are its operations' alone; everything else, tests
+// included, goes through the operations.
+class TextInput {
+public:
+    // Opens a named file; the buffer of an earlier file is reused.
+    friend bool open_text_input(TextInput& in, const char* name);
+    friend void attach_text_input(TextInput& in, const OsStream& os);
+    friend void close_text_input(TextInput& in);
+    // What the stream reads, for telling whether a file is the one it reads.
+    friend const OsStream& input_os(const TextInput& in);
+
+    // The span, read from the system when nothing is left; empty at end of
+    // input.
+    friend Span next_span(TextInput& in);
+    // Counts the first `used` bytes of the span delivered; returns the rest.
+    friend Span take_span(TextInput& in, std::size_t used);
+
+    // Whether the input ended at a failed read, not at its end.
+    friend bool read_failed(const TextInput& in);
+
+private:
+    // Where a stream is: open and reading; at its end (end of file, or
+    // Ctrl-Z on a file or pipe); stopped by a failed read; or closed, or
+    // never opened.
+    enum class ReadStatus { Closed, Reading, AtEnd, ReadFailed };
+    struct PageAlignedDelete {
+        void operator()(unsigned char* bytes) const;
+    };
+
+    void reset(const OsStream& os);
+    std::size_t cut_read_block(unsigned char* block, std::size_t size);
+    void read_block();
+
+    OsStream os_;
+    ReadStatus status_ = ReadStatus::Closed;
+    // The block read last, with a held CR before it, cut at Ctrl-Z and
+    // before a CR that ends it. Its span [next_, end_) is still to be
+    // delivered.
+    std::unique_ptr<unsigned char[], PageAlignedDelete> buffer_;
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+    // A CR that ended the last block: whether it stays depends on the next
+    // byte.
+    bool holding_cr_ = false;
+};

@@ -1,0 +1,185 @@
+#include "textio/streams/text_output.h"
+
+#include "textio/translation/contract.h"
+
+#include <cstring>
+
+namespace {
+
+bool counts_chars(OutputMode mode) { return mode != OutputMode::FilePieces; }
+
+// Room for a full block or piece, what the translation may write past it,
+// and what it may store past that. In a block every character can be two
+// bytes.
+constexpr std::size_t kBlockBufferSize = 2 * (kStandardBlockChars + kTranslationOverrunChars) + kTranslationStoresPast;
+constexpr std::size_t kPieceBufferSize = kFilePieceBytes + kTranslationOverrunBytes + kTranslationStoresPast;
+
+std::size_t buffer_size_for(OutputMode mode) { return counts_chars(mode) ? kBlockBufferSize : kPieceBufferSize; }
+
+// What a block's buffer keeps free for the translation behind the room it
+// offers. A block never holds more than two bytes for each of its
+// characters, so the room it offers is never less than a window's bytes.
+constexpr std::size_t kBlockSlack = kTranslationOverrunBytes + kTranslationStoresPast;
+static_assert(kBlockBufferSize - 2 * kStandardBlockChars >= kBlockSlack + kTranslationOverrunBytes,
+              "a full block leaves room to write into");
+
+std::size_t smaller(std::size_t a, std::size_t b) { return a < b ? a : b; }
+
+}  // namespace
+
+// A stream takes a new handle; only clear_output_failure clears a failure.
+void TextOutput::reset(const OsStream& os, OutputMode mode) {
+    if (!buffer_ || buffer_size_for(mode_) != buffer_size_for(mode)) {
+        buffer_.reset(new unsigned char[buffer_size_for(mode)]);
+    }
+    os_ = os;
+    is_open_ = true;
+    mode_ = mode;
+    held_chars_ = held_bytes_ = 0;
+}
+
+void TextOutput::drop_held() { held_chars_ = held_bytes_ = 0; }
+
+// Sends the first `size` held bytes and moves the rest to the front. After
+// a failed write nothing more is sent, and what is held is dropped.
+void TextOutput::send_front(std::size_t size) {
+    if (!os_write(os_, buffer_.get(), size)) {
+        failed_ = true;
+        drop_held();
+        return;
+    }
+    settled_ += size;
+    std::size_t rest = held_bytes_ - size;
+    std::memmove(buffer_.get(), buffer_.get() + size, rest);
+    held_bytes_ = rest;
+}
+
+// The bytes that hold the first `chars` held characters: the walk goes back
+// from the end, and an LF is one character with the CR put before it.
+std::size_t TextOutput::bytes_of_first(std::size_t chars) const {
+    std::size_t size = held_bytes_;
+    for (std::size_t past = held_chars_ - chars; past > 0; --past) {
+        --size;
+        if (buffer_[size] == '\n') --size;
+    }
+    return size;
+}
+
+// Sends each full block or piece that more is held behind.
+void TextOutput::send_full() {
+    if (counts_chars(mode_)) {
+        while (held_chars_ > kStandardBlockChars) {
+            std::size_t size = bytes_of_first(kStandardBlockChars);
+            held_chars_ -= kStandardBlockChars;
+            send_front(size);
+        }
+    } else {
+        while (held_bytes_ >= kFilePieceBytes) send_front(kFilePieceBytes);
+    }
+}
+
+// Copies text behind the held bytes, each LF as CR LF; returns how many
+// bytes it became. Three places know that an LF is written as CR LF, each
+// in the way its work needs: here, for text written whole; make_char_map,
+// which puts the CR into each replacement that the translation writes; and
+// bytes_of_first, which counts an LF and its CR as one character.
+std::size_t TextOutput::hold_translated(const char* text, std::size_t size) {
+    unsigned char* const start = buffer_.get() + held_bytes_;
+    unsigned char* dst = start;
+    while (size > 0) {
+        const void* lf = std::memchr(text, '\n', size);
+        std::size_t literal = lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
+        std::memcpy(dst, text, literal);
+        dst += literal;
+        text += literal;
+        size -= literal;
+        if (size > 0) {
+            *dst++ = '\r';
+            *dst++ = '\n';
+            ++text;
+            --size;
+        }
+    }
+    return static_cast<std::size_t>(dst - start);
+}
+
+void TextOutput::flush() {
+    if (held_bytes_ > 0 && !failed_) send_front(held_bytes_);
+    // Everything held went out: the next block is counted from nothing.
+    held_chars_ = 0;
+}
+
+void TextOutput::commit(Filled filled) {
+    if (failed_) return;
+    held_bytes_ += filled.bytes;
+    if (counts_chars(mode_)) held_chars_ += filled.chars;
+    handed_ += filled.bytes;
+    send_full();
+}
+
+CreateResult create_text_output(TextOutput& out, const char* name, const OsStream& input) {
+    OsStream opened;
+    if (!os_open_for_writing(name, &opened)) return CreateResult::Failed;
+    if (same_file(opened, input)) {
+        os_close(opened.handle);
+        return CreateResult::IsTheInput;
+    }
+    // A file that is already empty, as a new one is, needs no cut.
+    if (opened.kind == StreamKind::RegularFile && opened.size > 0 && !os_truncate(opened.handle)) {
+        os_close(opened.handle);
+        return CreateResult::Failed;
+    }
+    out.reset(opened, OutputMode::FilePieces);
+    return CreateResult::Created;
+}
+
+void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode) { out.reset(os, mode); }
+
+void close_text_output(TextOutput& out) {
+    if (!out.is_open_) return;
+    out.flush();
+    if (!os_close(out.os_.handle)) out.failed_ = true;
+    out.is_open_ = false;
+}
+
+const OsStream& output_os(const TextOutput& out) { return out.os_; }
+
+void write_text(TextOutput& out, std::string_view text) {
+    while (!out.failed_ && !text.empty()) {
+        // Every character may become two bytes; a full block or piece has
+        // just gone, so there is room for some.
+        std::size_t take = smaller(text.size(), (buffer_size_for(out.mode_) - out.held_bytes_) / 2);
+        out.commit(Filled{out.hold_translated(text.data(), take), take});
+        text.remove_prefix(take);
+    }
+    finish_write(out);
+}
+
+void flush_text_output(TextOutput& out) { out.flush(); }
+
+bool output_failed(const TextOutput& out) { return out.failed_; }
+
+void clear_output_failure(TextOutput& out) {
+    if (!out.failed_) return;
+    out.failed_ = false;
+    out.drop_held();
+    out.settled_ = out.handed_;
+}
+
+std::uint64_t bytes_handed(const TextOutput& out) { return out.handed_; }
+std::uint64_t bytes_settled(const TextOutput& out) { return out.settled_; }
+
+AvailableBuffer available_buffer(TextOutput& out) {
+    unsigned char* at = out.buffer_.get() + out.held_bytes_;
+    if (counts_chars(out.mode_)) {
+        return AvailableBuffer{at, kBlockBufferSize - out.held_bytes_ - kBlockSlack,
+                               kStandardBlockChars - out.held_chars_};
+    }
+    return AvailableBuffer{at, kFilePieceBytes - out.held_bytes_, kUncounted};
+}
+
+void commit_output(TextOutput& out, Filled filled) { out.commit(filled); }
+
+void finish_write(TextOutput& out) {
+    if (out.mode_ == OutputMode::Device) out.flush();
+}

@@ -1,0 +1,109 @@
+// Writing a text stream: each LF is written as CR LF, in blocks or pieces.
+//
+// A stream owns its buffer and its failure, as a buffered stream should:
+// once a write or the close has failed, it sends nothing more and drops what
+// it is given, so that what reached the file is a prefix with no gap, until
+// the failure is cleared. It knows nothing of documents: it tells how many
+// bytes it was handed and how many of them it is done with, and whoever
+// knows where documents end counts those a failure broke.
+#pragma once
+
+#include "textio/system/os_handles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+// Standard error, and standard output where it is not a file of its own,
+// are written in blocks of this many characters, counted as handed over
+// (before LF becomes CR LF).
+constexpr std::size_t kStandardBlockChars = 4096;
+// A document file is written in pieces of exactly this many bytes, so that
+// each write starts at a multiple of it; only the last is shorter.
+constexpr std::size_t kFilePieceBytes = std::size_t{1024} * 1024;
+
+// How a stream's output is written: in blocks of kStandardBlockChars (a
+// standard stream that may share its file with another); in pieces of
+// kFilePieceBytes (a file no other stream writes); or, on a device, in
+// blocks too, but with nothing held back once a write returns.
+enum class OutputMode { StandardBlocks, FilePieces, Device };
+
+enum class CreateResult { Created, Failed, IsTheInput };
+
+// For a producer that writes into the stream's buffer itself: room for at
+// least `bytes` bytes and `chars` characters (kUncounted where characters
+// are not counted) at `at`, and, behind it, for what the translation may
+// write past its limits.
+struct AvailableBuffer {
+    unsigned char* at;
+    std::size_t bytes;
+    std::size_t chars;
+};
+// What was put in the buffer: `bytes` bytes, holding `chars` characters
+// (any number, where the stream does not count them).
+struct Filled {
+    std::size_t bytes;
+    std::size_t chars;
+};
+
+// A stream's fields are its operations' alone; everything else, tests
+// included, goes through the operations.
+class TextOutput {
+public:
+    // Creates or empties a named file, in pieces, unless it is the very
+    // file `input` is.
+    friend CreateResult create_text_output(TextOutput& out, const char* name, const OsStream& input);
+    friend void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode);
+    // Writes out what is held, then releases the handle; a failure of
+    // either stays until it is cleared.
+    friend void close_text_output(TextOutput& out);
+    // What the stream writes to, for telling whether it is a file being
+    // read.
+    friend const OsStream& output_os(const TextOutput& out);
+
+    friend void write_text(TextOutput& out, std::string_view text);
+    // Sends what is held to the system now.
+    friend void flush_text_output(TextOutput& out);
+
+    friend bool output_failed(const TextOutput& out);
+    // Drops what is held and takes output again; what was dropped counts as
+    // done.
+    friend void clear_output_failure(TextOutput& out);
+    // Bytes handed over so far, and how many of them the stream is done
+    // with: written to the system, or dropped with a failure that was
+    // cleared.
+    friend std::uint64_t bytes_handed(const TextOutput& out);
+    friend std::uint64_t bytes_settled(const TextOutput& out);
+
+    friend AvailableBuffer available_buffer(TextOutput& out);
+    // The stream sends each full block or piece.
+    friend void commit_output(TextOutput& out, Filled filled);
+    // Ends one write operation: the producer may now wait for more, so a
+    // device gets everything held.
+    friend void finish_write(TextOutput& out);
+
+private:
+    void reset(const OsStream& os, OutputMode mode);
+    void drop_held();
+    void send_front(std::size_t size);
+    std::size_t bytes_of_first(std::size_t chars) const;
+    void send_full();
+    std::size_t hold_translated(const char* text, std::size_t size);
+    void flush();
+    void commit(Filled filled);
+
+    OsStream os_;
+    bool is_open_ = false;
+    OutputMode mode_ = OutputMode::StandardBlocks;
+    // Made for the mode, as buffer_size_for says.
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t held_bytes_ = 0;
+    // Counted only where blocks are counted in characters.
+    std::size_t held_chars_ = 0;
+    // Bytes handed over since the stream was made, and how many of them it
+    // is done with; after a failure neither moves until it is cleared.
+    std::uint64_t handed_ = 0;
+    std::uint64_t settled_ = 0;
+    bool failed_ = false;
+};
