@@ -13,8 +13,8 @@ add_custom_command(OUTPUT ${npm_folder}/node_modules/.package-lock.json
   COMMENT "npm ci of web/package-lock.json")
 set(page_sources web/page.html web/page.css web/page.js web/worker.js web/build-page.mjs)
 add_custom_command(OUTPUT scrivlet.html
-  COMMAND ${SCRIVLET_NODE} ${PROJECT_SOURCE_DIR}/web/build-page.mjs $<TARGET_FILE:scrivlet> ${npm_folder}/node_modules
-          ${PROJECT_VERSION} scrivlet.html
-  DEPENDS scrivlet ${page_sources} ${npm_folder}/node_modules/.package-lock.json
+  COMMAND ${SCRIVLET_NODE} ${PROJECT_SOURCE_DIR}/web/build-page.mjs $<TARGET_FILE:scrivlet-page>
+          ${npm_folder}/node_modules ${PROJECT_VERSION} scrivlet.html
+  DEPENDS scrivlet-page ${page_sources} ${npm_folder}/node_modules/.package-lock.json
   COMMENT "the page, scrivlet.html")
 add_custom_target(page ALL DEPENDS scrivlet.html)

@@ -1,6 +1,7 @@
 // The entry of the drop targets: every argument is a file name, as Windows
 // Explorer hands over the files dropped on the program's icon, and each
-// becomes NAME.rtf beside it, in the one font this program was built for.
+// becomes a document beside it, letter.txt as letter.txt.rtf, in the one
+// font this program was built for.
 // Explorer opens a console window for it: when anything was reported, the
 // window waits for Enter so that the messages can be read; otherwise it
 // closes by itself.
@@ -35,13 +36,23 @@ int main(int argc, char** argv) {
     RunPlan plan;
     plan.font = kFont;
     plan.flow = Flow::FilesToDocuments;
+    plan.folders_explained = true;
+    // Letters as they were saved: UTF-8, UTF-16, or the code page that the
+    // system's programs save text in.
+    plan.reading = Reading::Detect;
+    CodePage code_page;
+    if (os_text_code_page(&code_page)) {
+        plan.fallback = Encoding::CodePage;
+        plan.code_page = &code_page;
+    }
     // Every argument after the program's own name.
     std::vector<std::string> arguments = os_arguments(argc, argv);
     if (arguments.size() > 1) plan.names.assign(arguments.begin() + 1, arguments.end());
     if (plan.names.empty()) {
-        write_text(streams.err,
-                   std::string("Drop text files on this program's icon: each becomes NAME.rtf beside it, in ") +
-                       kFontName + ".\n");
+        write_text(
+            streams.err,
+            std::string("Drop text files on this program's icon: letter.txt becomes letter.txt.rtf beside it, in ") +
+                kFontName + ".\n");
         wait_for_enter(streams);
         return 0;
     }

@@ -15,6 +15,7 @@ struct Wording {
 Wording wording_of(Problem problem) {
     switch (problem) {
     case Problem::Open: return {"open", "", false};
+    case Problem::Folder: return {"open", ": it is a folder: open it and drop the files in it", false};
     case Problem::Create: return {"create", "", false};
     case Problem::IsTheInput: return {"write", ": it is the input file", false};
     case Problem::Read: return {"read", "", true};
@@ -37,4 +38,13 @@ void report(Reports& reports, Problem problem, std::string_view name) {
     clear_output_failure(reports.err);
     reports.any = true;
     if (wording.incomplete) reports.exit_status = 1;
+}
+
+void report_reading(Reports& reports, std::string_view name, const std::string& words) {
+    const OsStream& err = output_os(reports.err);
+    std::string line = os_shown_name(err, name);
+    line.append(": ").append(os_shown_name(err, words)).append("\n");
+    write_text(reports.err, line);
+    clear_output_failure(reports.err);
+    reports.any = true;
 }

@@ -5,10 +5,12 @@
 
 #include "textio/streams/text_output.h"
 
+#include <string>
 #include <string_view>
 
 enum class Problem {
     Open,        // "Could not open NAME": nothing is made for the input
+    Folder,      // "Could not open NAME: it is a folder: open it and drop the files in it"
     Create,      // "Could not create NAME": the document file cannot be made
     IsTheInput,  // "Could not write NAME: it is the input file": nothing is written
     Read,        // "Could not read NAME": the document ends where reading failed
@@ -25,3 +27,5 @@ struct Reports {
 // Writes the line for `problem`, naming the file as typed: byte for byte,
 // but where Windows must show a character in a code page that lacks it.
 void report(Reports& reports, Problem problem, std::string_view name);
+// Writes "NAME: WORDS", what reading the file came to; the status stays.
+void report_reading(Reports& reports, std::string_view name, const std::string& words);

@@ -237,6 +237,37 @@ TEST(TextOutput, StandardBlocksOfferRoomThatHolds) {
     EXPECT_FALSE(output_failed(out));
 }
 
+TEST(TextOutput, AConsoleGetsWholeCharactersInEachWrite) {
+    // A console takes text, converted a write at a time: a line longer
+    // than a block goes in writes that each end on a whole UTF-8
+    // character, with every byte there once. Each write is one message on
+    // this socket.
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+    OsStream console = os_describe(fds[1]);
+    console.kind = StreamKind::Device;
+    console.console = true;
+    TextOutput out;
+    attach_text_output(out, console, OutputMode::Device);
+    std::string line = "Could not open ";
+    for (int i = 0; i < 3000; ++i) line += i % 3 == 0 ? "\xce\xa9" : i % 3 == 1 ? "\xe6\x97\xa5" : "\xf0\x9f\x98\x80";
+    write_text(out, line + "\n");
+    EXPECT_FALSE(output_failed(out));
+    shutdown(fds[1], SHUT_WR);
+    std::string all;
+    std::size_t writes = 0;
+    char message[65536];
+    for (ssize_t got; (got = recv(fds[0], message, sizeof message, 0)) > 0; ++writes) {
+        std::string piece(message, static_cast<std::size_t>(got));
+        EXPECT_NE(static_cast<unsigned char>(piece.front()) & 0xC0, 0x80) << "a write begins inside a character";
+        all += piece;
+    }
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_GT(writes, 2u);
+    EXPECT_EQ(all, line + "\r\n");
+}
+
 TEST(TextOutput, CreateEmptiesAnOtherFileButNeverTheInput) {
     TempDir dir;
     std::string input = dir.write("in", "precious\r\n");

@@ -31,16 +31,38 @@
     return;
   }
 
-  let worker;
-  try {
-    const source = new Blob([$('worker').textContent], {type: 'text/javascript'});
-    worker = new Worker(URL.createObjectURL(source));
-  } catch (error) {
-    problem('This browser does not let the page start its converter here (' + error.message + ').');
+  // The converter runs in a worker, started again if it dies; a worker
+  // that cannot start at all leaves nothing to convert with.
+  const workerSource = URL.createObjectURL(new Blob([$('worker').textContent], {type: 'text/javascript'}));
+  const moduleText = $('module').textContent.trim();
+  let worker = null;
+  let ready = false;
+  let broken = false;
+
+  const giveUp = (text) => {
+    broken = true;
+    problem(text);
     choose.disabled = true;
-    return;
-  }
-  worker.postMessage({type: 'start', module: $('module').textContent.trim()});
+    for (const id of waiting.splice(0)) failRow(jobs.get(id), 'not converted');
+    if (running !== null) failRow(jobs.get(running), 'not converted');
+    running = null;
+  };
+
+  const startWorker = () => {
+    ready = false;
+    try {
+      worker = new Worker(workerSource);
+    } catch (error) {
+      giveUp('This browser does not let the page start its converter here (' + error.message + ').');
+      return;
+    }
+    worker.onmessage = (event) => answered(event.data);
+    worker.onerror = (event) => {
+      event.preventDefault();
+      died(event.message || 'it stopped');
+    };
+    worker.postMessage({type: 'start', module: moduleText});
+  };
 
   const jobs = new Map();  // id: the row of one file or of one zip
   const waiting = [];      // ids to send, one at a time
@@ -48,9 +70,14 @@
   let nextId = 1;
 
   const send = () => {
-    if (running !== null || waiting.length === 0) return;
+    if (!ready || running !== null || waiting.length === 0) return;
     running = waiting.shift();
     worker.postMessage(jobs.get(running).message);
+  };
+
+  const failRow = (job, state) => {
+    job.item.classList.add('failed');
+    job.state.textContent = state;
   };
 
   const downloadLink = (blob, name) => {
@@ -78,19 +105,35 @@
     state.textContent = 'waiting';
     item.append(name, more, bar, state);
     results.append(item);
-    return {item, bar, state};
+    return {item, bar, state, more};
+  };
+
+  // The names of a .zip's entries, each its own, as a browser names
+  // downloads: tabs.txt.rtf, then tabs (2).txt.rtf.
+  const entryNames = (names) => {
+    const taken = new Set();
+    return names.map((name) => {
+      const dot = name.indexOf('.', 1);
+      const [stem, rest] = dot < 0 ? [name, ''] : [name.slice(0, dot), name.slice(dot)];
+      let unique = name;
+      for (let n = 2; taken.has(unique); n++) unique = stem + ' (' + n + ')' + rest;
+      taken.add(unique);
+      return unique;
+    });
   };
 
   // One batch: the files of one drop or one choice, in one font. One
   // document is downloaded as it is; several, as one .zip.
-  const convertBatch = (files, courier) => {
+  const convertBatch = (files, courier, reading) => {
+    if (broken) return;
     const batch = {left: files.length, documents: []};
     for (const file of files) {
       const id = nextId++;
-      const job = row(file.name, courier ? 'Courier' : 'Times-Roman');
+      const job = row(file.name, (courier ? 'Courier' : 'Times-Roman') + ', ' + READINGS[reading]);
       job.file = file;
+      job.font = courier ? 'Courier' : 'Times-Roman';
       job.batch = batch;
-      job.message = {type: 'convert', id, file, courier};
+      job.message = {type: 'convert', id, file, courier, reading};
       jobs.set(id, job);
       waiting.push(id);
     }
@@ -103,15 +146,34 @@
     } else if (batch.documents.length > 1) {
       const id = nextId++;
       const job = row('scrivlet-documents.zip', batch.documents.length + ' documents');
-      job.message = {type: 'zip', id, documents: batch.documents.map(({name, blob}) => ({name, blob}))};
+      const names = entryNames(batch.documents.map(({name}) => name));
+      job.message = {type: 'zip', id, documents: batch.documents.map(({blob}, i) => ({name: names[i], blob}))};
       jobs.set(id, job);
       waiting.push(id);
       send();
     }
   };
 
-  worker.onmessage = (event) => {
-    const message = event.data;
+  // What the program said of a file, its standard input named as the file.
+  const linesOf = (message, name) => message.lines.map((line) => {
+    const named = line.split('standard input').join(name);
+    if (message.refused && line.startsWith('Could not read')) {
+      return named + ': the browser refused to read it; it may have been moved, changed or deleted since it ' +
+             'was chosen.';
+    }
+    return named;
+  });
+
+  const answered = (message) => {
+    if (message.type === 'started') {
+      ready = true;
+      send();
+      return;
+    }
+    if (message.type === 'startFailed') {
+      giveUp('The converter could not start: ' + message.reason + '.');
+      return;
+    }
     const job = jobs.get(message.id);
     if (message.type === 'progress') {
       job.bar.value = message.done;
@@ -120,32 +182,69 @@
     }
     running = null;
     if (message.type === 'converted' && message.document) {
+      // How the file was read, and what was replaced.
+      job.more.textContent = job.font + '; ' + message.lines.join(' ');
       const name = job.file.name + '.rtf';
       const link = downloadLink(message.document, name);
       job.bar.value = 1;
       job.state.replaceChildren(link);
       job.batch.documents.push({name, blob: message.document, link});
-    } else if (message.type === 'converted' || message.type === 'failed') {
-      job.item.classList.add('failed');
-      job.state.textContent = 'not converted';
-      const what = job.file ? job.file.name : 'the .zip';
-      problem('Could not read ' + what + ': the browser could not read it (it may have been moved, changed or ' +
-              'deleted since it was chosen).');
+    } else if (message.type === 'converted') {
+      failRow(job, 'not converted');
+      const lines = linesOf(message, job.file.name);
+      if (lines.length === 0) lines.push('Could not convert ' + job.file.name + ': the program ended with status ' +
+                                         message.status + '.');
+      lines.forEach(problem);
+    } else if (message.type === 'failed' && job.file) {
+      failRow(job, 'not converted');
+      problem('Could not convert ' + job.file.name + ': the converter stopped (' + message.reason + ').');
+    } else if (message.type === 'failed') {
+      failRow(job, 'not made');
+      problem('Could not make scrivlet-documents.zip: ' + message.reason + '.');
     } else if (message.type === 'zipped') {
       job.bar.value = 1;
       const link = downloadLink(message.archive, 'scrivlet-documents.zip');
       job.state.replaceChildren(link);
       link.click();
     }
+    finished(job);
+  };
+
+  const finished = (job) => {
     if (job.batch && --job.batch.left === 0) finishBatch(job.batch);
     send();
   };
 
+  // The worker itself died: the file it was on fails with its line, and a
+  // new worker takes the next one. One that dies before it has started
+  // cannot convert anything.
+  const died = (reason) => {
+    worker.terminate();
+    if (!ready) {
+      giveUp('The converter could not start: ' + reason + '.');
+      return;
+    }
+    const job = running === null ? null : jobs.get(running);
+    running = null;
+    if (job) {
+      failRow(job, job.file ? 'not converted' : 'not made');
+      problem('Could not ' + (job.file ? 'convert ' + job.file.name : 'make scrivlet-documents.zip') +
+              ': the converter stopped (' + reason + ').');
+    }
+    startWorker();
+    if (job) finished(job);
+  };
+
+  startWorker();
+
   const courier = () => document.querySelector('input[name="font"]:checked').value === 'courier';
+  const reading = () => document.querySelector('input[name="reading"]:checked').value;
+  const READINGS = {'detect': 'as saved', 'utf-8': 'as UTF-8', 'windows-1252': 'as Windows-1252',
+                    'as-written': 'as written'};
 
   choose.addEventListener('click', () => picker.click());
   picker.addEventListener('change', () => {
-    if (picker.files.length > 0) convertBatch([...picker.files], courier());
+    if (picker.files.length > 0) convertBatch([...picker.files], courier(), reading());
     picker.value = '';
   });
 
@@ -170,6 +269,6 @@
       const file = item.getAsFile();
       if (file) files.push(file);
     }
-    if (files.length > 0) convertBatch(files, courier());
+    if (files.length > 0) convertBatch(files, courier(), reading());
   });
 })();

@@ -3,8 +3,9 @@
 // the program's only system: standard input is the file, read in blocks
 // as the program asks; standard output becomes the document, kept as Blob
 // parts so that the worker's memory does not grow with it; standard error
-// is taken and dropped, since the page says itself what went wrong, from
-// the exit status. Nothing here reads or writes anything else.
+// is kept, for the page to show the program's own lines. Nothing here reads
+// or writes anything else. Each job is answered with one message, whatever
+// went wrong in it.
 //
 // Where the browser lets a WebAssembly call wait for a promise (JavaScript
 // Promise Integration), the file is read as a stream into one buffer that
@@ -72,6 +73,18 @@ class StreamSource {
     this.from = 0;
     this.position = 0;
     this.ended = false;
+    this.passes = 0;
+  }
+
+  // Back to the file's start, for the program's second reading.
+  rewind() {
+    this.reader.cancel().catch(() => {});
+    this.reader = this.file.stream().getReader({mode: 'byob'});
+    this.slice = new Uint8Array(0);
+    this.from = 0;
+    this.position = 0;
+    this.ended = false;
+    this.passes++;
   }
 
   // Copies what is next into the view that `into` gives once the bytes are
@@ -102,6 +115,14 @@ class FileSource {
     this.slice = new Uint8Array(0);
     this.sliceStart = 0;
     this.position = 0;
+    this.passes = 0;
+  }
+
+  rewind() {
+    this.slice = new Uint8Array(0);
+    this.sliceStart = 0;
+    this.position = 0;
+    this.passes++;
   }
 
   read(into) {
@@ -122,8 +143,9 @@ class FileSource {
 }
 
 // Runs the program once: its arguments, standard input from `source`,
-// standard output into `sink`. Resolves to the exit status.
-async function runProgram(args, source, sink) {
+// standard output into `sink`, standard error into `messages`. Resolves to
+// the exit status.
+async function runProgram(args, source, sink, messages) {
   let memory = null;
   const view = () => new DataView(memory.buffer);
   const bytes = () => new Uint8Array(memory.buffer);
@@ -155,12 +177,17 @@ async function runProgram(args, source, sink) {
         return got < length ? finish() : fill(index + 1);
       };
       const got = source.read(() => bytes().subarray(at, at + length));
-      return got instanceof Promise ? got.then(took, () => WASI_ERRNO.io) : took(got);
+      return got instanceof Promise ? got.then(took, refused) : took(got);
+    };
+    // The browser would not read the file: the program reports a failed read.
+    const refused = () => {
+      source.refused = true;
+      return WASI_ERRNO.io;
     };
     try {
       return fill(0);
-    } catch (error) {
-      return WASI_ERRNO.io;
+    } catch {
+      return refused();
     }
   };
   const iovecs = (pointer, count) => {
@@ -215,6 +242,7 @@ async function runProgram(args, source, sink) {
       let total = 0;
       for (const [at, length] of iovecs(iovecPointer, count)) {
         if (fd === 1) sink.write(bytes().subarray(at, at + length));
+        if (fd === 2) messages.push(bytes().slice(at, at + length));
         total += length;
       }
       view().setUint32(writtenPointer, total, true);
@@ -222,7 +250,13 @@ async function runProgram(args, source, sink) {
     },
     // What the program never needs here: no seeking, no folders, no names,
     // nothing to wait for.
-    fd_seek: () => WASI_ERRNO.spipe,
+    // Standard input goes back to its start, for the second reading.
+    fd_seek(fd, offset, whence, newOffsetPointer) {
+      if (fd !== 0 || BigInt(offset) !== 0n || (whence !== 0 && whence !== 1)) return WASI_ERRNO.spipe;
+      if (whence === 0) source.rewind();
+      view().setBigUint64(newOffsetPointer, BigInt(source.position), true);
+      return WASI_ERRNO.success;
+    },
     fd_close: () => WASI_ERRNO.success,
     fd_prestat_get: () => WASI_ERRNO.badf,
     fd_prestat_dir_name: () => WASI_ERRNO.badf,
@@ -245,13 +279,14 @@ async function runProgram(args, source, sink) {
   return status;
 }
 
-async function convert({id, file, courier}) {
+async function convert({id, file, courier, reading}) {
   const source = CAN_SUSPEND ? new StreamSource(file) : new FileSource(file);
   const sink = new BlobSink('application/rtf');
   let reported = 0;
   const read = source.read.bind(source);
   const report = (got) => {
-    const done = file.size === 0 ? 1 : source.position / file.size;
+    // The file is read twice: each reading is half of the way.
+    const done = file.size === 0 ? 1 : Math.min(1, (source.passes + source.position / file.size) / 2);
     if (done - reported >= 0.01 || done === 1) {
       reported = done;
       postMessage({type: 'progress', id, done});
@@ -259,16 +294,22 @@ async function convert({id, file, courier}) {
     return got;
   };
   source.read = CAN_SUSPEND ? async (into) => report(await read(into)) : (into) => report(read(into));
-  const status = await runProgram(['scrivlet', courier ? '-cI' : '-I'], source, sink);
-  postMessage({type: 'converted', id, document: status === 0 ? sink.blob() : null});
+  const messages = [];
+  const status = await runProgram(['scrivlet-page', reading, courier ? 'courier' : 'times'], source, sink, messages);
+  // The program's lines, each with its CR LF, as text.
+  const lines = new TextDecoder().decode(new Uint8Array(messages.flatMap((part) => [...part])))
+                    .split('\r\n').filter((line) => line !== '');
+  postMessage({type: 'converted', id, status, document: status === 0 ? sink.blob() : null, lines,
+               refused: source.refused === true});
 }
 
 // One .zip of the documents, each deflated as it is read.
 async function zip({id, documents}) {
   const sink = new BlobSink('application/zip');
+  let failure = null;
   const archive = new fflate.Zip((error, chunk) => {
-    if (error) throw error;
-    sink.write(chunk);
+    if (error) failure = error;
+    else sink.write(chunk);
   });
   for (const {name, blob} of documents) {
     const entry = new fflate.ZipDeflate(name, {level: 6});
@@ -278,6 +319,7 @@ async function zip({id, documents}) {
     entry.push(new Uint8Array(0), true);
   }
   archive.end();
+  if (failure) throw failure;
   postMessage({type: 'zipped', id, archive: sink.blob()});
 }
 
@@ -289,12 +331,14 @@ onmessage = async (event) => {
       const module = new Uint8Array(binary.length);
       for (let i = 0; i < binary.length; i++) module[i] = binary.charCodeAt(i);
       compiled = new WebAssembly.Module(module);
+      postMessage({type: 'started'});
     } else if (message.type === 'convert') {
       await convert(message);
     } else if (message.type === 'zip') {
       await zip(message);
     }
   } catch (error) {
-    postMessage({type: 'failed', id: message.id, reason: String(error && error.message || error)});
+    const reason = error && error.name && error.message ? error.name + ': ' + error.message : String(error);
+    postMessage({type: message.type === 'start' ? 'startFailed' : 'failed', id: message.id, reason});
   }
 };

@@ -2,6 +2,8 @@
 and after, all byte for byte."""
 
 from expected import COURIER, USAGE, doc, document
+from letters import expected as letters_expected
+from letters import texts as letter_texts
 from harness import (ANSI_MESSAGES, CLOSED_DESCRIPTORS, LIMITS, LINKS, LINUX_FILES, MERGED, MESSAGES, MODES,
                      NAME_BYTES, NONBLOCKING, SIGPIPE, UNPRIVILEGED, X86_64_CPUS, BrokenPipe, Case, Directory,
                      FileInFolder, HardLink, HeldOpen, Here, LateNonBlockingPipeOut, MessagesIn, NonBlockingPipeIn,
@@ -100,7 +102,7 @@ SCRIPTS_IN_1252 = [b"?mega.txt", b"????????.txt", b"???.txt", b"?.txt", b"caf\xe
 # A path of 304 characters, in folders of 60.
 DEEP = "/".join(["d" * 60] * 5) + "/deep.txt"
 PRESS_ENTER = b"Press Enter to close this window.\r\n"
-DROP_HELP = b"Drop text files on this program's icon: each becomes NAME.rtf beside it, in Times-Roman.\r\n"
+DROP_HELP = b"Drop text files on this program's icon: letter.txt becomes letter.txt.rtf beside it, in Times-Roman.\r\n"
 ODD_NAME = "a & b %PATH% ^x.txt"
 
 MANY_ARGS, MANY_FILES, MANY_LOG = many_documents_and_messages()
@@ -109,6 +111,32 @@ FORTY = ["n%02d" % i for i in range(40)]
 FOLDERS = ["dir%02d" % i for i in range(40)]
 # Whole windows and a tail: literal stretches, escapes, line ends.
 SCANNED = WINDOWS + NOTES * 40 + bytes(range(256)) * 4 + b"tail"
+
+
+def letters_cases():
+    """Each text dropped on a drop target: its document is the console
+    program's of the text's Mac Roman bytes, and a line says what was
+    replaced or how a file was read otherwise than it looked, then the
+    program waits. A line with characters beyond ASCII reaches a pipe in
+    UTF-8 on Linux, and in the ANSI code page under Wine."""
+    cases = []
+    for row in letter_texts():
+        name, data = row[0], row[1]
+        body, words = letters_expected(row)
+        if words is None:
+            cases.append(Case(f"dropped: {name}, converted with nothing to say", [name], program="scrivlet-drop",
+                              files={name: data}, stdin=HeldOpen(), created={name + ".rtf": document(body)}))
+            continue
+        line = name + ": " + words + "\r\n"
+        variants = [("", line.encode("utf-8"), ())]
+        if not line.isascii():
+            variants = [(", its line in UTF-8", line.encode("utf-8"), (NAME_BYTES,)),
+                        (", its line in code page 1252", line.encode("cp1252", errors="replace"), (ANSI_MESSAGES,))]
+        for label, said, needs in variants:
+            cases.append(Case(f"dropped: {name}, and a line{label}", [name], program="scrivlet-drop",
+                              files={name: data}, stdin=b"\r\n", created={name + ".rtf": document(body)},
+                              stderr=said + PRESS_ENTER, needs=needs))
+    return cases
 
 
 CASES = [
@@ -221,6 +249,16 @@ CASES = [
          created={"a.rtf": doc(b"alpha", COURIER), "sub/a.rtf": doc(b"alpha", COURIER)}),
     Case("the drop target with nothing dropped says what it does, then waits", [], program="scrivlet-drop",
          stdin=b"\r\n", stderr=DROP_HELP + PRESS_ENTER),
+    Case("a folder dropped on a drop target is said to be one, and the next file converted",
+         ["My Docs (2024)", "a"], program="scrivlet-drop", files={"My Docs (2024)": Directory(), "a": A},
+         stdin=b"\r\n", created={"a.rtf": A_DOC},
+         stderr=b"Could not open My Docs (2024): it is a folder: open it and drop the files in it\r\n" + PRESS_ENTER),
+    *letters_cases(),
+    Case("the console program copies a UTF-8 text's bytes as they are", ["-", "letter.txt"],
+         files={"letter.txt": "Chère Łódź\r\n".encode()},
+         created={"letter.txt.rtf": document("Chère Łódź\r\n".encode())}),
+    Case("the console program names a folder as any file it cannot open", ["-", "My Docs (2024)"],
+         files={"My Docs (2024)": Directory()}, stderr=open_failed(b"My Docs (2024)")),
 
     # Names of any length.
     Case("a 195-byte name", ["-", long_name(195)], files={long_name(195): A},

@@ -4,8 +4,10 @@ found there (under SCRIVLET_RUN_WITH, wine on Linux): `-h` must print the
 usage text and one small file must become the exact document, both byte for
 byte; each drop target there must turn a file dropped on it into its
 document, in its font; README.txt, the Windows user's text, and LICENSE.txt
-must end every line with CR LF; and every command README.txt shows must do,
-through cmd, what it says, in a folder of its own.
+must end every line with CR LF; every command README.txt shows must do,
+through cmd, what it says, in a folder of its own; and each program must
+carry its own icon, the one in packaging/windows, and version information
+that names the product, this version and what the program is.
 
 Usage: check_zip.py path/to/scrivlet-VERSION-win32.zip
 """
@@ -21,35 +23,49 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from expected import COURIER, TIMES, USAGE, document  # noqa: E402
+from expected import COURIER, TIMES, USAGE, document, project_version  # noqa: E402
+from pe_resources import icons, version_strings  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PROGRAMS = {
+    "scrivlet.exe": "scrivlet: plain text to RTF, on the command line",
+    "scrivlet-drop.exe": "scrivlet: drop text files here for RTF documents in Times-Roman",
+    "scrivlet-drop-courier.exe": "scrivlet: drop text files here for RTF documents in Courier",
+}
 
 SAMPLE = b"Dear {Ada},\r\n\tC:\\notes caf\x8e\r\nend"
 
 # The files of the folder each README.txt command runs in.
 TEXTS = {"letter.txt": b"Dear {Ada},\r\n\tC:\\notes\r\n", "notes.txt": b"caf\x8e\r\n",
-         "in.txt": b"typed\tin\r\n", "a.txt": b"first\r\n", "b.txt": b"second",
+         "in.txt": b"typed\tin\r\n", "a.txt": b"first\r\n", "b.txt": b"second", "ab.txt": b"first\r\nsecond",
          "Ωmega.txt": b"omega\r\n", "日本語.txt": b"nihongo\r\n"}
 ALL_CONVERTED = {name + ".rtf": document(data) for name, data in TEXTS.items()}
 
-# What each command of README.txt must leave beside TEXTS, and print.
+# What each command of README.txt must leave beside TEXTS, and print; run
+# by Wine's cmd. A PowerShell line, which Wine cannot run, names instead the
+# line of cmd that must do the same.
 COMMANDS = {
-    "scrivlet.exe - letter.txt": ({"letter.txt.rtf": document(TEXTS["letter.txt"])}, b""),
-    "scrivlet.exe -c letter.txt notes.txt": ({"letter.txt.rtf": document(TEXTS["letter.txt"], COURIER),
-                                              "notes.txt.rtf": document(TEXTS["notes.txt"], COURIER)}, b""),
-    "scrivlet.exe - Ωmega.txt 日本語.txt": (
+    r".\scrivlet.exe - letter.txt": ({"letter.txt.rtf": document(TEXTS["letter.txt"])}, b""),
+    r".\scrivlet.exe -c letter.txt notes.txt": ({"letter.txt.rtf": document(TEXTS["letter.txt"], COURIER),
+                                                 "notes.txt.rtf": document(TEXTS["notes.txt"], COURIER)}, b""),
+    r".\scrivlet.exe - Ωmega.txt 日本語.txt": (
         {"Ωmega.txt.rtf": document(TEXTS["Ωmega.txt"]), "日本語.txt.rtf": document(TEXTS["日本語.txt"])}, b""),
-    "scrivlet.exe -cI < in.txt > out.rtf": ({"out.rtf": document(TEXTS["in.txt"], COURIER)}, b""),
-    "scrivlet.exe -O a.txt b.txt > all.rtf": ({"all.rtf": document(TEXTS["a.txt"]) + document(TEXTS["b.txt"])}, b""),
+    'cmd /c "scrivlet.exe -cI < in.txt > out.rtf"': ({"out.rtf": document(TEXTS["in.txt"], COURIER)}, None),
+    'cmd /c "scrivlet.exe -O a.txt b.txt > all.rtf"':
+        ({"all.rtf": document(TEXTS["a.txt"]) + document(TEXTS["b.txt"])}, None),
+    'cmd /c "copy /b a.txt+b.txt ab.txt"': ({}, None),
+    r".\scrivlet.exe - ab.txt": ({"ab.txt.rtf": document(TEXTS["ab.txt"])}, b""),
     'for %f in (*.txt) do scrivlet.exe - "%f"': (ALL_CONVERTED, None),
-    "scrivlet.exe -h": ({}, USAGE),
-    "scrivlet.exe letter.txt": ({}, b""),
+    r"Get-ChildItem *.txt | ForEach-Object { .\scrivlet.exe - $_.Name }": 'for %f in (*.txt) do scrivlet.exe - "%f"',
+    r".\scrivlet.exe -h": ({}, USAGE),
+    r".\scrivlet.exe letter.txt": ({}, b""),
 }
 
 
 def readme_commands(text):
     """The command lines README.txt shows, without what follows them."""
     for line in text.decode("utf-8-sig").splitlines():
-        match = re.match(r"    ((?:scrivlet\.exe|for %f) .*?)(?:\s{2,}\S.*)?$", line)
+        match = re.match(r"    ((?:\.\\scrivlet\.exe|cmd /c|for %f|Get-ChildItem) .*?)(?:\s{2,}\S.*)?$", line)
         if match:
             yield match.group(1)
 
@@ -60,6 +76,10 @@ def check_commands(program, run_with, readme):
     for command in readme_commands(readme):
         if command not in COMMANDS:
             failures.append("README.txt shows %r, and this check does not say what it must do" % command)
+            continue
+        if isinstance(COMMANDS[command], str):
+            if COMMANDS[command] not in readme_commands(readme):
+                failures.append("README.txt shows %r without its Command Prompt twin" % command)
             continue
         created, shown = COMMANDS[command]
         with tempfile.TemporaryDirectory(prefix="scrivlet-readme-txt-") as folder:
@@ -81,6 +101,41 @@ def check_commands(program, run_with, readme):
             if got != created or (shown is not None and done.stdout != shown) or done.returncode != 0:
                 failures.append("%s: left %r, printed %r, status %d"
                                 % (command, sorted(got), done.stdout, done.returncode))
+    return failures
+
+
+def ico_images(path):
+    """The images of an .ico file, in order."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = int.from_bytes(data[4:6], "little")
+    images = []
+    for i in range(count):
+        entry = data[6 + 16 * i:22 + 16 * i]
+        size, offset = int.from_bytes(entry[8:12], "little"), int.from_bytes(entry[12:16], "little")
+        images.append(data[offset:offset + size])
+    return images
+
+
+def check_resources(found):
+    """Each program's icon and version information; returns what went wrong."""
+    failures = []
+    version = project_version()
+    for name, description in PROGRAMS.items():
+        with open(found[name], "rb") as f:
+            data = f.read()
+        strings = version_strings(data)
+        want = {"ProductName": "scrivlet", "FileVersion": version, "ProductVersion": version,
+                "FileDescription": description, "OriginalFilename": name}
+        got = {key: strings.get(key) for key in want}
+        if got != want:
+            failures.append("%s's version information is %r, not %r" % (name, got, want))
+        own = ico_images(os.path.join(ROOT, "packaging", "windows", name[:-len(".exe")] + ".ico"))
+        if icons(data) != own:
+            failures.append("%s does not carry its own icon, packaging/windows/%s.ico" % (name, name[:-4]))
+    drawn = [tuple(ico_images(os.path.join(ROOT, "packaging", "windows", n[:-4] + ".ico"))) for n in PROGRAMS]
+    if len(set(drawn)) != len(drawn):
+        failures.append("two programs have the same icon")
     return failures
 
 
@@ -133,6 +188,7 @@ def main():
             shown = (dropped.stdout, dropped.stderr, dropped.returncode)
             if shown != (b"", b"", 0) or made != document(SAMPLE, prologue):
                 failures.append("%s sample.txt wrote %r" % (drop, made))
+        failures += check_resources(found)
         failures += check_commands(program, run_with, readme)
     for failure in failures:
         print("FAIL " + failure)

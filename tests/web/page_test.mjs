@@ -9,7 +9,7 @@
 // one downloaded.
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {closeSync, createReadStream, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {closeSync, createReadStream, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
@@ -25,8 +25,8 @@ if (process.argv.length !== 5) {
 const fflate = requireFrom(nodeModules, 'fflate');
 const here = dirname(fileURLToPath(import.meta.url));
 
-const PROBLEM_UNREADABLE = (name) => 'Could not read ' + name + ': the browser could not read it (it may have ' +
-                                     'been moved, changed or deleted since it was chosen).';
+const PROBLEM_UNREADABLE = (name) => 'Could not read ' + name + ': the browser refused to read it; it may have ' +
+                                     'been moved, changed or deleted since it was chosen.';
 const PROBLEM_FOLDER = (name) => name + ' is a folder: open it and drop the files in it.';
 const PROBLEM_NO_WASM = 'This browser cannot run the conversion: it needs WebAssembly with SIMD, which current ' +
                         'Chrome, Edge, Firefox and Safari (16.4 and later) have.';
@@ -78,8 +78,9 @@ async function openPage(browser, url, beforeLoad) {
 
 // What the page makes of `paths` picked with its button in a font: the one
 // download it gives (a document, or the .zip of several), as bytes.
-async function pickAndDownload(page, paths, courier) {
+async function pickAndDownload(page, paths, courier, reading = 'as-written') {
   await page.check(courier ? 'input[value="courier"]' : 'input[value="times"]');
+  await page.check(`input[value="${reading}"]`);
   const download = page.waitForEvent('download', {timeout: 120000});
   const chooser = page.waitForEvent('filechooser');
   await page.click('#choose');
@@ -129,6 +130,7 @@ async function oneFileAndAnEmptyOne(page, label) {
 
 async function droppedFilesAndAFolder(page) {
   await page.check('input[value="times"]');
+  await page.check('input[value="as-written"]');
   const download = page.waitForEvent('download');
   // A real drop, with the files the test makes in the page.
   await page.evaluate(() => {
@@ -159,6 +161,154 @@ async function droppedFilesAndAFolder(page) {
   check(shown.length === 1 && shown[0] === PROBLEM_FOLDER('letters'), 'a folder dropped gets its line: ' + shown);
 }
 
+// Files dropped on the page, made in it from {name: text}, in Times-Roman.
+async function dropFiles(page, files) {
+  await page.check('input[value="times"]');
+  await page.check('input[value="as-written"]');
+  await page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const [name, text] of files) transfer.items.add(new File([text], name));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true,
+                                                                         cancelable: true}));
+  }, files);
+}
+
+const nativeOfText = (name, text) => {
+  const path = join(work, name);
+  writeFileSync(path, text);
+  return nativeDocument(path, false);
+};
+
+async function twoFilesOfOneName(page) {
+  const download = page.waitForEvent('download');
+  await dropFiles(page, [['tabs.txt', 'first\tfolder'], ['tabs.txt', 'second\tfolder'], ['tabs', 'no dot']]);
+  const saved = join(work, 'same-names.zip');
+  await (await download).saveAs(saved);
+  const documents = unzipped(saved);
+  check([...documents.keys()].join(', ') === 'tabs.txt.rtf, tabs (2).txt.rtf, tabs.rtf' &&
+            sameBytes(documents.get('tabs.txt.rtf'), nativeOfText('first.txt', 'first\tfolder')) &&
+            sameBytes(documents.get('tabs (2).txt.rtf'), nativeOfText('second.txt', 'second\tfolder')),
+        'two files of one name dropped together: each its own entry in the .zip (' +
+            [...documents.keys()].join(', ') + ')');
+}
+
+// A worker script changed before the page starts it: `prefix` runs first.
+const workerPrefixed = (prefix) => `(() => {
+  const PageBlob = Blob;
+  globalThis.Blob = function(parts, options) {
+    const script = options && options.type === 'text/javascript';
+    return new PageBlob(script ? [${JSON.stringify(prefix)}, ...parts] : parts, options);
+  };
+})()`;
+
+async function aWorkerThatDies(browser, url) {
+  // The worker dies on crash.txt, before converting it.
+  const {page, context} = await openPage(browser, url, workerPrefixed(
+      'addEventListener("message", (event) => { if (event.data.file && event.data.file.name === "crash.txt") {' +
+      ' event.stopImmediatePropagation(); setTimeout(() => { throw new Error("boom"); }, 0); } });\n'));
+  const download = page.waitForEvent('download');
+  await dropFiles(page, [['crash.txt', 'never'], ['after.txt', 'after {it}']]);
+  const saved = join(work, 'after-a-death.zip');
+  await (await download).saveAs(saved).catch(() => {});
+  const shown = await problemsShown(page);
+  const names = await page.locator('#results .name').allTextContents();
+  const states = await page.locator('#results .state').allTextContents();
+  let after = null;
+  try {
+    after = unzipped(saved).get('after.txt.rtf') || null;
+  } catch (error) {
+    after = null;
+  }
+  const downloaded = after || readFileSync(saved);
+  check(shown.length === 1 && shown[0] === 'Could not convert crash.txt: the converter stopped (Uncaught Error: boom).' &&
+            states[0] === 'not converted' && names[1] === 'after.txt' &&
+            sameBytes(downloaded, nativeOfText('after.txt', 'after {it}')),
+        'a worker that dies: its file gets its line, and a new worker converts the next: ' + shown.join(' | '));
+  await context.close();
+}
+
+async function aConverterThatCannotStart(browser, url) {
+  const {page, context} = await openPage(browser, url, workerPrefixed(
+      'WebAssembly.Module = function() { throw new TypeError("no module here"); };\n'));
+  await page.locator('#choose:disabled').waitFor();
+  await dropFiles(page, [['a.txt', 'a']]);
+  await page.waitForTimeout(200);
+  const shown = await problemsShown(page);
+  const rows = await page.locator('#results li').count();
+  check(shown.length === 1 && shown[0] === 'The converter could not start: TypeError: no module here.' && rows === 0,
+        'a converter that cannot start: one line, no button, and no file taken: ' + shown.join(' | '));
+  await context.close();
+}
+
+// The page in a phone's window and in a wide one, with a long name
+// converted: nothing wider than the window, and the choices before the
+// place to drop. The screenshots are left beside the page.
+async function fitsTheWindow(browser, url) {
+  for (const width of [360, 1280]) {
+    const context = await browser.newContext({acceptDownloads: true, viewport: {width, height: 800}});
+    const page = await context.newPage();
+    await page.goto(url);
+    const download = page.waitForEvent('download');
+    await dropFiles(page, [['a-letter-to-the-parish-council-about-the-hall-in-december-2026.txt', 'Dear all,\r\n']]);
+    await download;
+    const layout = await page.evaluate(() => {
+      const wide = [...document.querySelectorAll('body *')].filter((element) =>
+          element.getBoundingClientRect().right > window.innerWidth + 0.5);
+      const fieldset = document.querySelector('fieldset');
+      const drop = document.getElementById('drop');
+      return {scroll: document.documentElement.scrollWidth, inner: window.innerWidth,
+              wide: wide.map((element) => element.tagName + (element.className ? '.' + element.className : '')),
+              choicesFirst: fieldset.getBoundingClientRect().bottom <= drop.getBoundingClientRect().top};
+    });
+    await page.screenshot({path: join(dirname(pagePath), `page-${width}.png`), fullPage: true});
+    check(layout.scroll <= layout.inner && layout.wide.length === 0 && layout.choicesFirst,
+          `${width} px wide: nothing overflows (page ${layout.scroll} px` +
+              (layout.wide.length ? `; wider: ${layout.wide.join(', ')}` : '') + '), the font before the drop area');
+    await context.close();
+  }
+}
+
+// Texts as users save them, read as each was saved: every document is the
+// native program's of the text's Mac Roman bytes, worked out in Python, and
+// each row says how its file was read and what was replaced.
+async function lettersAsSaved(page, label) {
+  const folder = join(work, 'letters');
+  const names = readdirSync(folder).filter((n) => !n.endsWith('.mac') && !n.endsWith('.said')).sort();
+  const {path} = await pickAndDownload(page, names.map((n) => join(folder, n)), false, 'detect');
+  const documents = unzipped(path);
+  const wrong = names.filter((n) => !sameBytes(documents.get(n + '.rtf') || Buffer.alloc(0),
+                                                nativeDocument(join(folder, n + '.mac'), false)));
+  check(documents.size === names.length && wrong.length === 0,
+        `${label}: ${names.length} texts read as saved, each document the native one of its Mac Roman bytes` +
+            (wrong.length ? ` (not: ${wrong.join(', ')})` : ''));
+  const rows = await page.evaluate(() => [...document.querySelectorAll('#results li')].map((item) =>
+      [item.querySelector('.name').textContent, item.querySelector('.detail').textContent]));
+  const words = new Map(rows);
+  const unsaid = names.filter((n) => words.get(n) !== 'Times-Roman; ' + readFileSync(join(folder, n + '.said'), 'utf8'));
+  check(unsaid.length === 0, `${label}: each row says how its file was read and what was replaced` +
+                                 (unsaid.length ? ` (not: ${unsaid.map((n) => n + ': ' + words.get(n)).join(' | ')})` : ''));
+}
+
+// The same file in each reading: as written it is the native document of
+// its bytes; read as saved, as UTF-8 or as Windows-1252, the native
+// document of its characters in Mac Roman, as Python's codecs give them.
+async function eachReading(page) {
+  const path = join(work, 'chere.txt');
+  writeFileSync(path, Buffer.from('Chère €\r\n', 'utf8'));
+  const mac = join(work, 'chere.mac');
+  const recode = (codec) => execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(open(sys.argv[1], ' +
+                                                     '"rb").read().decode(sys.argv[2]).encode("mac_roman"))', path, codec]);
+  const wrong = [];
+  for (const [reading, bytes] of [['detect', recode('utf-8')], ['utf-8', recode('utf-8')],
+                                  ['windows-1252', recode('cp1252')], ['as-written', readFileSync(path)]]) {
+    const {path: saved} = await pickAndDownload(page, [path], false, reading);
+    writeFileSync(mac, bytes);
+    if (!sameBytes(readFileSync(saved), nativeDocument(mac, false))) wrong.push(reading);
+  }
+  check(wrong.length === 0, 'one UTF-8 file in each reading gives that reading\'s document' +
+                                (wrong.length ? ` (not: ${wrong.join(', ')})` : ''));
+}
+
 async function severalWithAnUnreadableOne(page) {
   const big = join(work, 'first.txt');
   writeFileSync(big, Buffer.alloc(40 * 1000 * 1000, 'a line of text\r\n'));
@@ -182,7 +332,7 @@ async function severalWithAnUnreadableOne(page) {
             sameBytes(documents.get('last.txt.rtf'), nativeDocument(last, false)),
         'three files, one changed after it was chosen: the .zip holds the other two documents' +
             ` (${[...documents.keys()].join(', ')})`);
-  check(shown.length === 1 && shown[0] === PROBLEM_UNREADABLE('changed.txt'), 'the one it could not read gets its line');
+  check(shown.length === 1 && shown[0] === PROBLEM_UNREADABLE('changed.txt'), 'the one it could not read gets its line: ' + shown.join(' | '));
 }
 
 const sha256OfFile = (path) => new Promise((resolve) => {
@@ -278,6 +428,8 @@ function onlyThePage(requests, url, label) {
 
 async function main() {
   execFileSync('python3', [join(here, 'inputs.py'), join(work, 'inputs')]);
+  mkdirSync(join(work, 'letters'));
+  execFileSync('python3', [join(here, '..', 'e2e', 'letters.py'), join(work, 'letters')]);
   const browser = await launchChromium(nodeModules);
   const {server, strays, url} = await serve();
   try {
@@ -285,7 +437,13 @@ async function main() {
     await inputsInBothFonts(hosted.page, 'static host');
     await oneFileAndAnEmptyOne(hosted.page, 'static host');
     await droppedFilesAndAFolder(hosted.page);
+    await lettersAsSaved((await openPage(browser, url)).page, 'static host');
+    await eachReading((await openPage(browser, url)).page);
     await severalWithAnUnreadableOne((await openPage(browser, url)).page);
+    await twoFilesOfOneName((await openPage(browser, url)).page);
+    await aWorkerThatDies(browser, url);
+    await aConverterThatCannotStart(browser, url);
+    await fitsTheWindow(browser, url);
     await aLargeFile((await openPage(browser, url)).page);
     await policyHolds(hosted.page, url);
     onlyThePage(hosted.requests, url, 'static host');
@@ -300,6 +458,8 @@ async function main() {
 
     const older = await openPage(browser, url, withoutPromiseIntegration);
     await inputsInBothFonts(older.page, 'without promise integration');
+    await lettersAsSaved((await openPage(browser, url, withoutPromiseIntegration)).page,
+                         'without promise integration');
     await severalWithAnUnreadableOne(older.page);
     await withoutWebAssembly(browser, url);
   } finally {

@@ -33,6 +33,7 @@ void TextInput::reset(const OsStream& os) {
     status_ = ReadStatus::Reading;
     next_ = end_ = 0;
     holding_cr_ = false;
+    decoder_ = nullptr;
 }
 
 // Cuts one block read from the system, block[0, size) with the held CR
@@ -58,12 +59,15 @@ std::size_t TextInput::cut_read_block(unsigned char* block, std::size_t size) {
     return size;
 }
 
+void TextInput::make_buffer() {
+    if (buffer_) return;
+    buffer_.reset(static_cast<unsigned char*>(::operator new[](kBufferSize, kPageAlignment)));
+    // Bytes past the span may be loaded, never used: they start known.
+    std::memset(buffer_.get(), 0, kBufferSize);
+}
+
 void TextInput::read_block() {
-    if (!buffer_) {
-        buffer_.reset(static_cast<unsigned char*>(::operator new[](kBufferSize, kPageAlignment)));
-        // Bytes past the span may be loaded, never used: they start known.
-        std::memset(buffer_.get(), 0, kBufferSize);
-    }
+    make_buffer();
     unsigned char* const block = buffer_.get() + kPageSize;
     std::size_t held = 0;
     if (holding_cr_) {
@@ -71,7 +75,26 @@ void TextInput::read_block() {
         held = 1;
     }
     std::size_t want = os_.kind == StreamKind::Device ? kDeviceReadSize : kReadBlockSize;
-    std::ptrdiff_t got = os_read(os_.handle, block, want);
+    std::ptrdiff_t got = 0;
+    if (decoder_ == nullptr) {
+        got = os_read(os_.handle, block, want);
+    } else {
+        // Read behind the room the decoded block may need, then decoded to
+        // the block's start; at the end, what a cut character becomes.
+        got = os_read(os_.handle, block + kDecodeHeadroom, want - kDecodeHeadroom);
+        if (got > 0) {
+            got = static_cast<std::ptrdiff_t>(
+                decode_block(*decoder_, block + kDecodeHeadroom, static_cast<std::size_t>(got), block));
+            if (got == 0) {  // a byte order mark, or a character still cut
+                next_ = end_ = kPageSize;
+                return;
+            }
+        } else if (got == 0) {
+            std::size_t last = finish_decoding(*decoder_, block);
+            if (last > 0) status_ = ReadStatus::AtEnd;
+            got = static_cast<std::ptrdiff_t>(last);
+        }
+    }
     if (got < 0) {
         status_ = ReadStatus::ReadFailed;
         got = 0;
@@ -112,3 +135,27 @@ Span take_span(TextInput& in, std::size_t used) {
 }
 
 bool read_failed(const TextInput& in) { return in.status_ == TextInput::ReadStatus::ReadFailed; }
+
+bool survey_input(TextInput& in, Survey& survey) {
+    in.make_buffer();
+    for (;;) {
+        std::ptrdiff_t got = os_read(in.os_.handle, in.buffer_.get(), kReadBlockSize);
+        if (got <= 0) {
+            in.status_ = got < 0 ? TextInput::ReadStatus::ReadFailed : TextInput::ReadStatus::AtEnd;
+            finish_survey(survey);
+            return got == 0;
+        }
+        survey_bytes(survey, in.buffer_.get(), static_cast<std::size_t>(got));
+    }
+}
+
+void decode_input(TextInput& in, Decoder* decoder) { in.decoder_ = decoder; }
+
+bool count_rest(TextInput& in) {
+    if (in.decoder_ == nullptr || in.status_ != TextInput::ReadStatus::AtEnd) return true;
+    for (;;) {
+        std::ptrdiff_t got = os_read(in.os_.handle, in.buffer_.get(), kReadBlockSize);
+        if (got <= 0) return got == 0;
+        count_unread(*in.decoder_, in.buffer_.get(), static_cast<std::size_t>(got));
+    }
+}

@@ -3,6 +3,7 @@
 // The spans keep the rules of textio/translation/contract.h.
 #pragma once
 
+#include "textio/charsets/decoding.h"
 #include "textio/system/os_handles.h"
 
 #include <cstddef>
@@ -43,6 +44,17 @@ public:
     // Whether the input ended at a failed read, not at its end.
     friend bool read_failed(const TextInput& in);
 
+    // For the page and the drop targets. Reads the rest of the stream as it
+    // is, Ctrl-Z and all, into `survey`; false where a read failed. The
+    // stream is then at its end.
+    friend bool survey_input(TextInput& in, Survey& survey);
+    // Has `decoder` turn every block read from now on into Mac Roman, or,
+    // with nullptr, no block; it stays the caller's.
+    friend void decode_input(TextInput& in, Decoder* decoder);
+    // Reads what a Ctrl-Z left unread into the decoder's count, so that it
+    // has seen the whole file; false where a read failed.
+    friend bool count_rest(TextInput& in);
+
 private:
     // Where a stream is: open and reading; at its end (end of file, or
     // Ctrl-Z on a file or pipe); stopped by a failed read; or closed, or
@@ -53,6 +65,7 @@ private:
     };
 
     void reset(const OsStream& os);
+    void make_buffer();
     std::size_t cut_read_block(unsigned char* block, std::size_t size);
     void read_block();
 
@@ -67,4 +80,5 @@ private:
     // A CR that ended the last block: whether it stays depends on the next
     // byte.
     bool holding_cr_ = false;
+    Decoder* decoder_ = nullptr;
 };

@@ -25,6 +25,18 @@ static_assert(kBlockBufferSize - 2 * kStandardBlockChars >= kBlockSlack + kTrans
 
 std::size_t smaller(std::size_t a, std::size_t b) { return a < b ? a : b; }
 
+// Where bytes[0, size) stops short of a UTF-8 character that it cuts, the
+// start of that character; else size.
+std::size_t whole_characters(const unsigned char* bytes, std::size_t size) {
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        unsigned char c = bytes[size - back];
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
 }  // namespace
 
 // A stream takes a new handle; only clear_output_failure clears a failure.
@@ -65,13 +77,17 @@ std::size_t TextOutput::bytes_of_first(std::size_t chars) const {
     return size;
 }
 
-// Sends each full block or piece that more is held behind.
+// Sends each full block or piece that more is held behind. A console
+// shows text, not bytes: its block ends before a character that would be
+// cut, which then begins the next, so that each write converts whole.
 void TextOutput::send_full() {
     if (counts_chars(mode_)) {
         while (held_chars_ > kStandardBlockChars) {
             std::size_t size = bytes_of_first(kStandardBlockChars);
-            held_chars_ -= kStandardBlockChars;
-            send_front(size);
+            std::size_t whole = os_.console ? whole_characters(buffer_.get(), size) : size;
+            if (whole == 0) whole = size;
+            held_chars_ -= kStandardBlockChars - (size - whole);
+            send_front(whole);
         }
     } else {
         while (held_bytes_ >= kFilePieceBytes) send_front(kFilePieceBytes);

@@ -67,6 +67,17 @@ bool os_open_for_reading(const char* name, OsStream* opened);
 // compared with the input before anything is lost.
 bool os_open_for_writing(const char* name, OsStream* opened);
 bool os_truncate(OsHandle handle);
+// Whether the name is that of a folder, for a message that says so.
+bool os_is_folder(const char* name);
+// Removes a file; false where it cannot.
+bool os_remove(const char* name);
+// Goes back to the start of a file that is read, for a second reading.
+bool os_rewind(OsHandle handle);
+// The single-byte code page that programs of this system save text in,
+// where it is not Windows-1252: false for 1252, and on systems that have
+// none.
+struct CodePage;
+bool os_text_code_page(CodePage* page);
 bool os_close(OsHandle handle);
 
 OsStream os_describe(OsHandle handle);

@@ -88,6 +88,17 @@ bool os_open_for_reading(const char* name, OsStream* opened) {
     return true;
 }
 
+bool os_remove(const char* name) { return unlink(name) == 0; }
+
+bool os_rewind(OsHandle handle) { return lseek(static_cast<int>(handle), 0, SEEK_SET) == 0; }
+
+bool os_text_code_page(CodePage*) { return false; }
+
+bool os_is_folder(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool os_open_for_writing(const char* name, OsStream* opened) {
     int fd;
     do {

@@ -3,6 +3,7 @@
 // build. Names are taken and opened in UTF-16, as typed.
 #include "textio/system/os_handles.h"
 
+#include "textio/charsets/decoding.h"
 #include "textio/system/name_encoding.h"
 
 #include <windows.h>
@@ -46,6 +47,15 @@ std::wstring wide_of_utf8(std::string_view utf8) {
     return std::wstring(utf16.begin(), utf16.end());
 }
 std::string utf8_of_wide(const wchar_t* wide) { return utf8_of_utf16(std::u16string(wide, wide + wcslen(wide))); }
+
+// A narrow argument, in the ANSI code page, as UTF-8.
+std::string utf8_of_ansi(const char* narrow) {
+    int length = MultiByteToWideChar(CP_ACP, 0, narrow, -1, nullptr, 0);
+    if (length <= 0) return std::string();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, narrow, -1, &wide[0], length);
+    return utf8_of_wide(wide.c_str());
+}
 
 bool starts_with(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -113,8 +123,10 @@ bool write_console(HANDLE console, const unsigned char* bytes, std::size_t size)
     std::size_t left = wide.size();
     while (left > 0) {
         DWORD wrote = 0;
-        DWORD take = static_cast<DWORD>(std::min<std::size_t>(left, 16384));
-        if (!WriteConsoleW(console, at, take, &wrote, nullptr) || wrote == 0) return false;
+        std::size_t take = std::min<std::size_t>(left, 16384);
+        // A character of two UTF-16 units goes in one call.
+        if (take < left && at[take - 1] >= 0xD800 && at[take - 1] <= 0xDBFF) --take;
+        if (!WriteConsoleW(console, at, static_cast<DWORD>(take), &wrote, nullptr) || wrote == 0) return false;
         at += wrote;
         left -= wrote;
     }
@@ -129,7 +141,11 @@ std::vector<std::string> os_arguments(int argc, char** argv) {
     wchar_t** environment = nullptr;
     WideStartupInfo info{0};
     if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || wide == nullptr) {
-        return std::vector<std::string>(argv, argv + argc);
+        // The runtime's narrow split, whose bytes are in the ANSI code page.
+        std::vector<std::string> narrow;
+        narrow.reserve(static_cast<std::size_t>(argc));
+        for (int i = 0; i < argc; ++i) narrow.push_back(utf8_of_ansi(argv[i]));
+        return narrow;
     }
     std::vector<std::string> arguments;
     arguments.reserve(static_cast<std::size_t>(count));
@@ -187,6 +203,32 @@ bool os_open_for_reading(const char* name, OsStream* opened) {
     if (handle == INVALID_HANDLE_VALUE) return false;
     *opened = os_describe(os_handle(handle));
     return true;
+}
+
+bool os_remove(const char* name) { return DeleteFileW(system_path(name).c_str()) != 0; }
+
+bool os_rewind(OsHandle handle) {
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(win_handle(handle), start, nullptr, FILE_BEGIN) != 0;
+}
+
+bool os_text_code_page(CodePage* page) {
+    UINT number = GetACP();
+    CPINFO info;
+    // A code page of two-byte characters is read as Windows-1252 too.
+    if (number == 1252 || number == CP_UTF8 || !GetCPInfo(number, &info) || info.MaxCharSize != 1) return false;
+    page->number = number;
+    for (int byte = 0; byte < 256; ++byte) {
+        char narrow = static_cast<char>(byte);
+        wchar_t wide = 0;
+        page->of_byte[byte] = MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, &narrow, 1, &wide, 1) == 1 ? wide : 0;
+    }
+    return true;
+}
+
+bool os_is_folder(const char* name) {
+    DWORD attributes = GetFileAttributesW(system_path(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool os_open_for_writing(const char* name, OsStream* opened) {
