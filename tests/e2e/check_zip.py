@@ -2,7 +2,7 @@
 """Unpacks the Windows zip into an empty folder and runs the scrivlet.exe
 found there (under SCRIVLET_RUN_WITH, wine on Linux): `-h` must print the
 usage text and one small file must become the exact document, both byte for
-byte; each drop target there must turn a file dropped on it into its
+byte; each drop target there must turn a UTF-8 file dropped on it into its
 document, in its font; README.txt, the Windows user's text, and LICENSE.txt
 must end every line with CR LF; every command README.txt shows must do,
 through cmd, what it says, in a folder of its own; and each program must
@@ -34,6 +34,8 @@ PROGRAMS = {
 }
 
 SAMPLE = b"Dear {Ada},\r\n\tC:\\notes caf\x8e\r\nend"
+# What a drop target is given: the same text, as Notepad saves it, in UTF-8.
+SAMPLE_UTF8 = SAMPLE.decode("mac_roman").encode("utf-8")
 
 # The files of the folder each README.txt command runs in.
 TEXTS = {"letter.txt": b"Dear {Ada},\r\n\tC:\\notes\r\n", "notes.txt": b"caf\x8e\r\n",
@@ -178,6 +180,8 @@ def main():
             made = f.read()
         if (converted.stdout, converted.stderr, converted.returncode) != (b"", b"", 0) or made != document(SAMPLE):
             failures.append("scrivlet.exe - sample.txt wrote %r" % made)
+        with open(os.path.join(work, "sample.txt"), "wb") as f:
+            f.write(SAMPLE_UTF8)
         for drop, prologue in (("scrivlet-drop.exe", TIMES), ("scrivlet-drop-courier.exe", COURIER)):
             os.unlink(os.path.join(work, "sample.txt.rtf"))
             # As Explorer hands over a dropped file: its full path.
