@@ -9,6 +9,8 @@
 namespace {
 
 constexpr unsigned char kQuestionMark = '?';
+// Ctrl-Z ends a text: what follows it is neither decoded nor counted.
+constexpr unsigned char kCtrlZ = 0x1A;
 constexpr unsigned kShownMost = 10;
 
 // How a character is written in Mac Roman.
@@ -77,6 +79,7 @@ void count_replaced(Decoder& d, Kind kind, const std::string& shown) {
 
 // Writes character `code` at `out`; returns where it ends.
 unsigned char* put(Decoder& d, unsigned char* out, char32_t code) {
+    if (code == kCtrlZ) d.ended = true;
     Written w = written(code);
     if (w.kind != Kind::Held) {
         std::string shown;
@@ -265,7 +268,7 @@ namespace {
 // UTF-8 from `in` to `end`, written at `out`; a character cut by the end
 // waits in the decoder. Returns where the output ends.
 unsigned char* decode_utf8(Decoder& d, const unsigned char* in, const unsigned char* end, unsigned char* out) {
-    while (in != end) {
+    while (in != end && !d.ended) {
         if (d.partial_size == 0) {
             // A stretch of ASCII moves as it is.
             const unsigned char* run = in;
@@ -274,9 +277,13 @@ unsigned char* decode_utf8(Decoder& d, const unsigned char* in, const unsigned c
             while (run != end && *run < 0x80) ++run;
             if (run != in) {
                 std::size_t length = static_cast<std::size_t>(run - in);
+                if (const void* ctrl_z = std::memchr(in, kCtrlZ, length)) {
+                    length = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - in) + 1;
+                    d.ended = true;
+                }
                 if (out != in) std::memmove(out, in, length);
                 out += length;
-                in = run;
+                in += length;
                 continue;
             }
         }
@@ -348,7 +355,7 @@ unsigned char* put_unit(Decoder& d, unsigned char* out, char16_t unit) {
 
 unsigned char* decode_utf16(Decoder& d, const unsigned char* in, const unsigned char* end, unsigned char* out,
                             bool big_endian) {
-    while (in != end) {
+    while (in != end && !d.ended) {
         d.partial[d.partial_size++] = *in++;
         if (d.partial_size < 2) continue;
         d.partial_size = 0;
@@ -360,7 +367,7 @@ unsigned char* decode_utf16(Decoder& d, const unsigned char* in, const unsigned 
 }
 
 unsigned char* decode_bytes(Decoder& d, const unsigned char* in, const unsigned char* end, unsigned char* out) {
-    for (; in != end; ++in) {
+    for (; in != end && !d.ended; ++in) {
         unsigned char byte = *in;
         char32_t code = byte;
         if (d.encoding == Encoding::CodePage && byte >= 0x80) {
@@ -373,43 +380,26 @@ unsigned char* decode_bytes(Decoder& d, const unsigned char* in, const unsigned 
     return out;
 }
 
-// Where the text ends in bytes[0, size), just after its Ctrl-Z, or size.
-std::size_t text_end(const Decoder& d, const unsigned char* bytes, std::size_t size) {
-    bool wide = d.encoding == Encoding::Utf16Le || d.encoding == Encoding::Utf16Be;
-    for (std::size_t at = 0; at < size; ++at) {
-        const void* found = std::memchr(bytes + at, 0x1A, size - at);
-        if (found == nullptr) return size;
-        at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
-        if (!wide) return at + 1;
-        // A UTF-16 unit 0x001A, at a unit's place: the decoder's own count
-        // of bytes says where units begin.
-        std::uint64_t place = d.checksum.size - size + at;
-        bool unit_start = (place - (d.encoding == Encoding::Utf16Le ? 0 : 1)) % 2 == 0;
-        std::size_t other = d.encoding == Encoding::Utf16Le ? at + 1 : at - 1;
-        bool other_zero = other < size ? bytes[other] == 0 : false;
-        if (d.encoding == Encoding::Utf16Be && at == 0) other_zero = d.partial_size == 1 && d.partial[0] == 0;
-        if (unit_start && other_zero) return d.encoding == Encoding::Utf16Le ? at + 2 : at + 1;
-    }
-    return size;
-}
-
 }  // namespace
 
 std::size_t decode_block(Decoder& d, const unsigned char* bytes, std::size_t size, unsigned char* out) {
     absorb(d.checksum, bytes, size);
     if (d.ended) return 0;
     const unsigned char* in = bytes;
-    std::size_t stop = text_end(d, bytes, size);
-    if (stop < size) d.ended = true;
-    const unsigned char* const end = bytes + stop;
+    const unsigned char* const end = bytes + size;
     std::size_t mark = d.mark_left < size ? d.mark_left : size;
     in += mark;
     d.mark_left -= static_cast<unsigned>(mark);
     unsigned char* const start = out;
     switch (d.encoding) {
-    case Encoding::AsWritten:
-        if (out != bytes) std::memmove(out, bytes, stop);
-        return stop;
+    case Encoding::AsWritten: {
+        const void* ctrl_z = std::memchr(bytes, kCtrlZ, size);
+        std::size_t kept =
+            ctrl_z == nullptr ? size : static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - bytes) + 1;
+        d.ended = ctrl_z != nullptr;
+        if (out != bytes) std::memmove(out, bytes, kept);
+        return kept;
+    }
     case Encoding::Utf8: out = decode_utf8(d, in, end, out); break;
     case Encoding::Utf16Le: out = decode_utf16(d, in, end, out, false); break;
     case Encoding::Utf16Be: out = decode_utf16(d, in, end, out, true); break;
