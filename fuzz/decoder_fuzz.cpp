@@ -29,7 +29,11 @@ std::vector<long> utf8_characters(const std::vector<unsigned char>& bytes, std::
     std::size_t i = from;
     while (i < bytes.size()) {
         unsigned char b = bytes[i];
-        std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+        std::size_t length = b < 0x80                ? 1
+                             : b >= 0xC2 && b < 0xE0 ? 2
+                             : b >= 0xE0 && b < 0xF0 ? 3
+                             : b >= 0xF0 && b < 0xF5 ? 4
+                                                     : 0;
         if (length == 0) {
             chars.push_back(kNoCharacter);
             ++i;
@@ -126,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t take = std::min(step, file.size() - at);
         // Exactly the room the decoder is given, so that the sanitizers see a
         // byte written past it.
-        block.assign(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + take));
+        block.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
+                     file.begin() + static_cast<std::ptrdiff_t>(at + take));
         block.insert(block.begin(), kDecodeHeadroom, 0);
         std::vector<unsigned char> room(block);
         std::size_t made = decode_block(decoder, room.data() + kDecodeHeadroom, take, room.data());

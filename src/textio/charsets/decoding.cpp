@@ -370,6 +370,23 @@ unsigned char* decode_bytes(Decoder& d, const unsigned char* in, const unsigned 
     for (; in != end && !d.ended; ++in) {
         unsigned char byte = *in;
         char32_t code = byte;
+        if (d.encoding == Encoding::CodePage && d.partial_size == 1 && d.code_page->pair_of != nullptr) {
+            // The second byte of a two-byte character; where the pair is
+            // none, its first byte is no character, and this one is read anew.
+            d.partial_size = 0;
+            const unsigned char pair[2] = {d.partial[0], byte};
+            code = d.code_page->pair_of(d.code_page->number, pair);
+            if (code != 0) {
+                out = put(d, out, code);
+                continue;
+            }
+            out = put_not_a_character(d, out, d.partial[0]);
+            code = byte;
+        }
+        if (d.encoding == Encoding::CodePage && d.code_page->lead[byte] && d.code_page->pair_of != nullptr) {
+            d.partial[d.partial_size++] = byte;
+            continue;
+        }
         if (d.encoding == Encoding::CodePage && byte >= 0x80) {
             code = d.code_page->of_byte[byte];
         } else if (byte >= 0x80 && byte < 0xA0) {
@@ -412,7 +429,7 @@ std::size_t decode_block(Decoder& d, const unsigned char* bytes, std::size_t siz
 std::size_t finish_decoding(Decoder& d, unsigned char* out) {
     unsigned char* const start = out;
     if (d.ended) return 0;
-    if (d.encoding == Encoding::Utf8) {
+    if (d.encoding == Encoding::Utf8 || d.encoding == Encoding::CodePage) {
         for (unsigned i = 0; i < d.partial_size; ++i) out = put_not_a_character(d, out, d.partial[i]);
     } else if (d.encoding == Encoding::Utf16Le || d.encoding == Encoding::Utf16Be) {
         if (d.high_surrogate != 0) {

@@ -21,11 +21,15 @@ enum class Reading { Detect, Utf8, Windows1252, AsWritten };
 // How a file is read.
 enum class Encoding { AsWritten, Utf8, Utf16Le, Utf16Be, Windows1252, CodePage };
 
-// A single-byte code page other than Windows-1252, as the system gives it:
-// the character of each byte, 0 where a byte is none.
+// A code page other than Windows-1252, as the system gives it: the
+// character of each byte, 0 where a byte is none; and, in a code page of
+// two-byte characters, the bytes that begin one and what gives the
+// character of a pair (0 where the pair is none).
 struct CodePage {
     unsigned number = 1252;
     char32_t of_byte[256] = {};
+    bool lead[256] = {};
+    char32_t (*pair_of)(unsigned number, const unsigned char* pair) = nullptr;
 };
 
 // A checksum of a file's bytes, which tells two readings of it apart.

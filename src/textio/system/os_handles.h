@@ -73,9 +73,9 @@ bool os_is_folder(const char* name);
 bool os_remove(const char* name);
 // Goes back to the start of a file that is read, for a second reading.
 bool os_rewind(OsHandle handle);
-// The single-byte code page that programs of this system save text in,
-// where it is not Windows-1252: false for 1252, and on systems that have
-// none.
+// The code page that programs of this system save text in, of one or two
+// bytes a character, where it is not Windows-1252: false for 1252, and on
+// systems that have none.
 struct CodePage;
 bool os_text_code_page(CodePage* page);
 bool os_close(OsHandle handle);

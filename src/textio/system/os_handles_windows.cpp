@@ -212,16 +212,31 @@ bool os_rewind(OsHandle handle) {
     return SetFilePointerEx(win_handle(handle), start, nullptr, FILE_BEGIN) != 0;
 }
 
+namespace {
+
+// The character of a pair of bytes in a code page of two-byte characters.
+char32_t code_page_pair(unsigned number, const unsigned char* pair) {
+    wchar_t wide[2] = {};
+    int made = MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(pair), 2, wide, 2);
+    return made == 1 && (wide[0] < 0xD800 || wide[0] > 0xDFFF) ? wide[0] : 0;
+}
+
+}  // namespace
+
 bool os_text_code_page(CodePage* page) {
     UINT number = GetACP();
     CPINFO info;
-    // A code page of two-byte characters is read as Windows-1252 too.
-    if (number == 1252 || number == CP_UTF8 || !GetCPInfo(number, &info) || info.MaxCharSize != 1) return false;
+    if (number == 1252 || number == CP_UTF8 || !GetCPInfo(number, &info) || info.MaxCharSize > 2) return false;
     page->number = number;
+    for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
+        for (int byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte) page->lead[byte] = true;
+    }
+    if (info.MaxCharSize == 2) page->pair_of = code_page_pair;
     for (int byte = 0; byte < 256; ++byte) {
         char narrow = static_cast<char>(byte);
         wchar_t wide = 0;
-        page->of_byte[byte] = MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, &narrow, 1, &wide, 1) == 1 ? wide : 0;
+        bool single = !page->lead[byte] && MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, &narrow, 1, &wide, 1) == 1;
+        page->of_byte[byte] = single ? wide : 0;
     }
     return true;
 }
