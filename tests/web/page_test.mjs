@@ -378,6 +378,64 @@ async function aLargeFile(page) {
   rmSync(expected);
 }
 
+// The resident memory of chromium's largest renderer, where the worker
+// runs, in KiB.
+const rendererKiB = () => {
+  let largest = 0;
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+      if (rss) largest = Math.max(largest, Number(rss[1]));
+    } catch (error) {
+      // The process ended while it was read.
+    }
+  }
+  return largest;
+};
+
+// A UTF-8 file of `megabytes`, an accent on every line, read as saved: its
+// document (by hash) and the renderer's peak memory while it converts.
+async function convertUtf8(page, megabytes) {
+  const line = Buffer.from('Chère Madame, ça coûte 5 € — “voilà”, Łódź\r\n', 'utf8');
+  const path = join(work, `accented-${megabytes}.txt`);
+  writeFileSync(path, Buffer.alloc(Math.floor(megabytes * 1000 * 1000 / line.length) * line.length, line));
+  const mac = execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode()' +
+                                             '.replace("Ł", "L").replace("ź", "z").encode("mac_roman"))'], {input: line});
+  const macPath = join(work, `accented-${megabytes}.mac`);
+  writeFileSync(macPath, Buffer.alloc(statSync(path).size / line.length * mac.length, mac));
+  const expected = join(work, `accented-${megabytes}.native`);
+  execFileSync('sh', ['-c', '"$0" -I < "$1" > "$2"', native, macPath, expected]);
+  await page.check('input[value="times"]');
+  await page.check('input[value="detect"]');
+  const download = page.waitForEvent('download', {timeout: 300000});
+  let peak = 0;
+  const sampler = setInterval(() => {
+    peak = Math.max(peak, rendererKiB());
+  }, 20);
+  await page.setInputFiles('#files', path);
+  const saved = join(work, `accented-${megabytes}.rtf`);
+  await (await download).saveAs(saved);
+  clearInterval(sampler);
+  const [got, want] = await Promise.all([sha256OfFile(saved), sha256OfFile(expected)]);
+  for (const done of [path, macPath, expected, saved]) rmSync(done);
+  return {same: got === want, peak};
+}
+
+// In a browser of its own, so that no other page's renderer is counted.
+async function aLargeUtf8File(url) {
+  const browser = await launchChromium(nodeModules);
+  const {page} = await openPage(browser, url);
+  const small = await convertUtf8(page, 2);
+  const large = await convertUtf8(page, 200);
+  // The renderer's peak is shown, not judged: how much the collector keeps
+  // is the browser's, not the page's.
+  check(small.same && large.same, '200 MB of UTF-8, read as saved: the document is the native one of its Mac Roman ' +
+                                      `(the renderer's peak: ${Math.round(small.peak / 1024)} MiB on 2 MB, ` +
+                                      `${Math.round(large.peak / 1024)} MiB on 200 MB)`);
+  await browser.close();
+}
+
 // A browser whose WebAssembly cannot wait for a promise: the worker the page
 // starts has no WebAssembly.Suspending, and reads each slice at once.
 const withoutPromiseIntegration = () => {
@@ -445,6 +503,7 @@ async function main() {
     await aConverterThatCannotStart(browser, url);
     await fitsTheWindow(browser, url);
     await aLargeFile((await openPage(browser, url)).page);
+    await aLargeUtf8File(url);
     await policyHolds(hosted.page, url);
     onlyThePage(hosted.requests, url, 'static host');
     check(strays.length === 0, 'the static host was asked for nothing but the page' +
