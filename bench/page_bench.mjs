@@ -9,30 +9,15 @@
 //
 //   node bench/page_bench.mjs PAGE.html NODE_MODULES NATIVE_SCRIVLET FILE ROUNDS
 import {execFileSync} from 'node:child_process';
-import {readFileSync, readdirSync, rmSync} from 'node:fs';
+import {rmSync} from 'node:fs';
 import {resolve} from 'node:path';
 import {performance} from 'node:perf_hooks';
 import {pathToFileURL} from 'node:url';
 
-import {launchChromium} from '../web/chromium.mjs';
+import {launchChromium, rendererKiB} from '../web/chromium.mjs';
 
 const [page, nodeModules, native, file] = process.argv.slice(2, 6).map((argument) => resolve(argument));
 const rounds = Number(process.argv[6] || 5);
-
-// The resident memory of the largest renderer process, in KiB.
-const rendererKiB = () => {
-  let largest = 0;
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      if (rss) largest = Math.max(largest, Number(rss[1]));
-    } catch (error) {
-      // The process ended while it was read.
-    }
-  }
-  return largest;
-};
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 

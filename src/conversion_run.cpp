@@ -113,9 +113,9 @@ void convert_decoded(const RunPlan& plan, TextInput& in, const std::string& name
         clear_output_failure(file);
     }
     unsigned code_page = plan.code_page != nullptr ? plan.code_page->number : 1252;
-    bool worth_saying = decoder.likenesses + decoder.question_marks > 0 || decoder.odd_last_byte ||
-                        (encoding == plan.fallback && looked_like_utf8(survey));
-    if (worth_saying) report_reading(reports, name, reading_said(decoder, survey, plan.fallback, code_page));
+    if (reading_worth_saying(decoder, survey, plan.fallback)) {
+        report_reading(reports, name, reading_said(decoder, survey, plan.fallback, code_page));
+    }
 }
 
 void convert_names(const RunPlan& plan, StandardOutput& stdout_docs, Reports& reports) {

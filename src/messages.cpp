@@ -24,6 +24,15 @@ Wording wording_of(Problem problem) {
     return {"write", "", true};
 }
 
+// Handed over at once, so that on a console a line of up to a block's
+// 4096 characters goes out in one write, whole. A failed write to standard
+// error has nowhere to be reported; the next line starts afresh.
+void send_line(Reports& reports, const std::string& line) {
+    write_text(reports.err, line);
+    clear_output_failure(reports.err);
+    reports.any = true;
+}
+
 }  // namespace
 
 void report(Reports& reports, Problem problem, std::string_view name) {
@@ -31,12 +40,7 @@ void report(Reports& reports, Problem problem, std::string_view name) {
     std::string line = "Could not ";
     line.append(wording.verb).append(" ").append(os_shown_name(output_os(reports.err), name));
     line.append(wording.detail).append("\n");
-    // Handed over at once, so that on a console a line of up to a block's
-    // 4096 characters goes out in one write, whole. A failed write to
-    // standard error has nowhere to be reported; the next line starts afresh.
-    write_text(reports.err, line);
-    clear_output_failure(reports.err);
-    reports.any = true;
+    send_line(reports, line);
     if (wording.incomplete) reports.exit_status = 1;
 }
 
@@ -44,7 +48,5 @@ void report_reading(Reports& reports, std::string_view name, const std::string& 
     const OsStream& err = output_os(reports.err);
     std::string line = os_shown_name(err, name);
     line.append(": ").append(os_shown_name(err, words)).append("\n");
-    write_text(reports.err, line);
-    clear_output_failure(reports.err);
-    reports.any = true;
+    send_line(reports, line);
 }

@@ -4,6 +4,7 @@
 // with the flags a closed network needs, and without its sandbox only when
 // this runs as root, where it will not start with one.
 import {spawnSync} from 'node:child_process';
+import {readFileSync, readdirSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {join} from 'node:path';
 
@@ -26,3 +27,19 @@ export function launchChromium(nodeModules, extraArgs = []) {
            '--disable-component-update', '--disable-sync', ...extraArgs],
   });
 }
+
+// The resident memory of chromium's largest renderer, where a page and its
+// workers run, in KiB.
+export const rendererKiB = () => {
+  let largest = 0;
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+      if (rss) largest = Math.max(largest, Number(rss[1]));
+    } catch (error) {
+      // The process ended while it was read.
+    }
+  }
+  return largest;
+};

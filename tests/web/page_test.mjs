@@ -15,7 +15,7 @@ import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 
-import {launchChromium, requireFrom} from '../../web/chromium.mjs';
+import {launchChromium, rendererKiB, requireFrom} from '../../web/chromium.mjs';
 
 const [pagePath, native, nodeModules] = process.argv.slice(2).map((argument) => resolve(argument));
 if (process.argv.length !== 5) {
@@ -377,22 +377,6 @@ async function aLargeFile(page) {
   rmSync(saved);
   rmSync(expected);
 }
-
-// The resident memory of chromium's largest renderer, where the worker
-// runs, in KiB.
-const rendererKiB = () => {
-  let largest = 0;
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      if (rss) largest = Math.max(largest, Number(rss[1]));
-    } catch (error) {
-      // The process ended while it was read.
-    }
-  }
-  return largest;
-};
 
 // A UTF-8 file of `megabytes`, an accent on every line, read as saved: its
 // document (by hash) and the renderer's peak memory while it converts.

@@ -153,6 +153,12 @@ inline Lead lead_of(unsigned char byte) {
     return {0, 0, 0};
 }
 
+// Whether `byte` goes on a UTF-8 character whose first byte says `lead`,
+// `seen` bytes of it so far.
+bool continues(unsigned char byte, Lead lead, unsigned seen) {
+    return seen == 1 ? byte >= lead.low && byte <= lead.high : (byte & 0xC0) == 0x80;
+}
+
 // Whether eight bytes at `bytes` are all ASCII, and sixteen.
 bool ascii_word(const unsigned char* bytes) {
     std::uint64_t word;
@@ -182,9 +188,7 @@ void survey_byte(Survey& s, const unsigned char* at, std::uint64_t offset) {
         s.seen = 1;
         return;
     }
-    Lead lead = lead_of(s.lead);
-    bool fits = s.seen == 1 ? byte >= lead.low && byte <= lead.high : (byte & 0xC0) == 0x80;
-    if (!fits) {
+    if (!continues(byte, lead_of(s.lead), s.seen)) {
         s.valid_utf8 = false;
         s.first_invalid = offset;
         s.pending = 0;
@@ -251,8 +255,6 @@ Encoding encoding_for(const Survey& s, Reading reading, Encoding fallback) {
     return s.valid_utf8 ? Encoding::Utf8 : fallback;
 }
 
-bool looked_like_utf8(const Survey& s) { return !s.valid_utf8 && s.utf8_sequences > 0; }
-
 Decoder decoder_for(Encoding encoding, const Survey& survey, const CodePage* code_page) {
     Decoder d;
     d.encoding = encoding;
@@ -306,9 +308,7 @@ unsigned char* decode_utf8(Decoder& d, const unsigned char* in, const unsigned c
             ++in;
             continue;
         }
-        Lead lead = lead_of(d.partial[0]);
-        bool fits = d.partial_size == 1 ? byte >= lead.low && byte <= lead.high : (byte & 0xC0) == 0x80;
-        if (!fits) {
+        if (!continues(byte, lead_of(d.partial[0]), d.partial_size)) {
             // Each byte of a cut character is one that is no character.
             for (unsigned i = 0; i < d.partial_size; ++i) out = put_not_a_character(d, out, d.partial[i]);
             d.partial_size = 0;
@@ -316,6 +316,7 @@ unsigned char* decode_utf8(Decoder& d, const unsigned char* in, const unsigned c
         }
         d.partial[d.partial_size++] = byte;
         ++in;
+        Lead lead = lead_of(d.partial[0]);
         if (d.partial_size == lead.length) {
             char32_t code = d.partial[0] & (0x7F >> lead.length);
             for (unsigned i = 1; i < lead.length; ++i) code = (code << 6) | (d.partial[i] & 0x3F);
@@ -326,6 +327,15 @@ unsigned char* decode_utf8(Decoder& d, const unsigned char* in, const unsigned c
     return out;
 }
 
+// A surrogate without its other half: a ?, shown as \uNNNN.
+unsigned char* put_unpaired(Decoder& d, unsigned char* out, char16_t unit) {
+    std::string shown;
+    append_hex<4>(shown, unit);
+    count_replaced(d, Kind::Missing, shown);
+    *out = kQuestionMark;
+    return out + 1;
+}
+
 unsigned char* put_unit(Decoder& d, unsigned char* out, char16_t unit) {
     if (d.high_surrogate != 0) {
         char16_t high = d.high_surrogate;
@@ -334,22 +344,13 @@ unsigned char* put_unit(Decoder& d, unsigned char* out, char16_t unit) {
             char32_t above = char32_t{high} - char32_t{0xD800};
             return put(d, out, char32_t{0x10000} + (above << 10) + (char32_t{unit} - char32_t{0xDC00}));
         }
-        std::string shown;
-        append_hex<4>(shown, high);
-        count_replaced(d, Kind::Missing, shown);
-        *out++ = kQuestionMark;
+        out = put_unpaired(d, out, high);
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
         d.high_surrogate = unit;
         return out;
     }
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        std::string shown;
-        append_hex<4>(shown, unit);
-        count_replaced(d, Kind::Missing, shown);
-        *out = kQuestionMark;
-        return out + 1;
-    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return put_unpaired(d, out, unit);
     return put(d, out, unit);
 }
 
@@ -432,13 +433,8 @@ std::size_t finish_decoding(Decoder& d, unsigned char* out) {
     if (d.encoding == Encoding::Utf8 || d.encoding == Encoding::CodePage) {
         for (unsigned i = 0; i < d.partial_size; ++i) out = put_not_a_character(d, out, d.partial[i]);
     } else if (d.encoding == Encoding::Utf16Le || d.encoding == Encoding::Utf16Be) {
-        if (d.high_surrogate != 0) {
-            std::string shown;
-            append_hex<4>(shown, d.high_surrogate);
-            count_replaced(d, Kind::Missing, shown);
-            *out++ = kQuestionMark;
-            d.high_surrogate = 0;
-        }
+        if (d.high_surrogate != 0) out = put_unpaired(d, out, d.high_surrogate);
+        d.high_surrogate = 0;
         d.odd_last_byte = d.odd_last_byte || d.partial_size != 0;
     }
     d.partial_size = 0;
@@ -451,6 +447,9 @@ bool same_bytes(const Decoder& d, const Survey& survey) {
     return d.checksum.size == survey.checksum.size && finished(d.checksum) == finished(survey.checksum);
 }
 
+namespace {
+
+// The name of an encoding as the page and the drop targets say it.
 std::string encoding_name(Encoding encoding, unsigned code_page) {
     switch (encoding) {
     case Encoding::AsWritten: return "as written";
@@ -463,7 +462,8 @@ std::string encoding_name(Encoding encoding, unsigned code_page) {
     return "as written";
 }
 
-namespace {
+// Whether the file seemed to be UTF-8 but a byte said otherwise.
+bool looked_like_utf8(const Survey& s) { return !s.valid_utf8 && s.utf8_sequences > 0; }
 
 std::string characters(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " character" : " characters");
@@ -475,9 +475,22 @@ std::string shown_list(const std::string& shown, std::uint64_t count) {
 
 }  // namespace
 
+namespace {
+
+// Whether the file was read as the fallback though it looked like UTF-8.
+bool fell_back(const Decoder& d, const Survey& survey, Encoding fallback) {
+    return d.encoding == fallback && d.encoding != Encoding::AsWritten && looked_like_utf8(survey);
+}
+
+}  // namespace
+
+bool reading_worth_saying(const Decoder& d, const Survey& survey, Encoding fallback) {
+    return d.likenesses + d.question_marks > 0 || d.odd_last_byte || fell_back(d, survey, fallback);
+}
+
 std::string reading_said(const Decoder& d, const Survey& survey, Encoding fallback, unsigned code_page) {
     std::string said;
-    if (d.encoding == fallback && d.encoding != Encoding::AsWritten && looked_like_utf8(survey)) {
+    if (fell_back(d, survey, fallback)) {
         said = "not UTF-8 throughout (byte " + std::to_string(survey.first_invalid + 1) +
                " is no part of a character), so read as " + encoding_name(d.encoding, code_page);
     } else {

@@ -63,8 +63,6 @@ void finish_survey(Survey& survey);
 // what a file that is not UTF-8 is read as (Windows-1252, or the system's
 // code page on the drop targets).
 Encoding encoding_for(const Survey& survey, Reading reading, Encoding fallback);
-// Whether the file seemed to be UTF-8 but a byte said otherwise.
-bool looked_like_utf8(const Survey& survey);
 
 // Turns the bytes of one encoding into Mac Roman, block after block.
 struct Decoder {
@@ -115,5 +113,7 @@ bool same_bytes(const Decoder& decoder, const Survey& survey);
 // replaced, for the page's row; empty where the file was read as it is and
 // nothing was replaced.
 std::string reading_said(const Decoder& decoder, const Survey& survey, Encoding fallback, unsigned code_page);
-// The name of an encoding as the page and the drop targets say it.
-std::string encoding_name(Encoding encoding, unsigned code_page);
+// Whether the reading is worth a line where nothing asks for one: a
+// character was replaced, a last byte was no character, or a file that
+// looked like UTF-8 was read as the fallback.
+bool reading_worth_saying(const Decoder& decoder, const Survey& survey, Encoding fallback);

@@ -136,26 +136,31 @@ Span take_span(TextInput& in, std::size_t used) {
 
 bool read_failed(const TextInput& in) { return in.status_ == TextInput::ReadStatus::ReadFailed; }
 
-bool survey_input(TextInput& in, Survey& survey) {
-    in.make_buffer();
+// Reads the rest of the stream as it is, a block at a time, into `take`;
+// false where a read failed.
+template <typename Take>
+bool TextInput::read_rest(Take take) {
+    make_buffer();
     for (;;) {
-        std::ptrdiff_t got = os_read(in.os_.handle, in.buffer_.get(), kReadBlockSize);
-        if (got <= 0) {
-            in.status_ = got < 0 ? TextInput::ReadStatus::ReadFailed : TextInput::ReadStatus::AtEnd;
-            finish_survey(survey);
-            return got == 0;
-        }
-        survey_bytes(survey, in.buffer_.get(), static_cast<std::size_t>(got));
+        std::ptrdiff_t got = os_read(os_.handle, buffer_.get(), kReadBlockSize);
+        if (got <= 0) return got == 0;
+        take(buffer_.get(), static_cast<std::size_t>(got));
     }
+}
+
+bool survey_input(TextInput& in, Survey& survey) {
+    bool read =
+        in.read_rest([&survey](const unsigned char* bytes, std::size_t size) { survey_bytes(survey, bytes, size); });
+    in.status_ = read ? TextInput::ReadStatus::AtEnd : TextInput::ReadStatus::ReadFailed;
+    finish_survey(survey);
+    return read;
 }
 
 void decode_input(TextInput& in, Decoder* decoder) { in.decoder_ = decoder; }
 
 bool count_rest(TextInput& in) {
     if (in.decoder_ == nullptr || in.status_ != TextInput::ReadStatus::AtEnd) return true;
-    for (;;) {
-        std::ptrdiff_t got = os_read(in.os_.handle, in.buffer_.get(), kReadBlockSize);
-        if (got <= 0) return got == 0;
-        count_unread(*in.decoder_, in.buffer_.get(), static_cast<std::size_t>(got));
-    }
+    Decoder& decoder = *in.decoder_;
+    return in.read_rest(
+        [&decoder](const unsigned char* bytes, std::size_t size) { count_unread(decoder, bytes, size); });
 }

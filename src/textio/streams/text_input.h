@@ -66,6 +66,8 @@ private:
 
     void reset(const OsStream& os);
     void make_buffer();
+    template <typename Take>
+    bool read_rest(Take take);
     std::size_t cut_read_block(unsigned char* block, std::size_t size);
     void read_block();
 
