@@ -1,17 +1,20 @@
 // Reading letters as saved, for any bytes under each reading: decoded in
-// blocks of any size, as the input stream takes them, the Mac Roman bytes
-// and the count of characters replaced are those of a plain decoder written
-// here, over the whole file at once; nothing is written past the room the
-// decoder is given, and the survey knows the file it surveyed.
+// blocks of any size into rooms of any size, as a source feeds the decoder,
+// the text and what the reading came to are those of a plain decoder written
+// here, which takes the whole file at once; nothing is written past the room
+// the decoder is given.
 //
-// Input: one byte whose low bits pick the reading, one the block size, then
-// the file's bytes.
-#include "textio/charsets/charset_tables.h"
-#include "textio/charsets/decoding.h"
+// Input: one byte whose low bits pick the reading and the fallback, one the
+// block size, one the room, then the file's bytes.
+#include "textio/charsets/decoded_text.h"
+#include "textio/charsets/decoder.h"
+#include "textio/charsets/normalization.h"
+#include "textio/charsets/unicode_tables.h"
+#include "textio/charsets/utf8.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -20,148 +23,265 @@ void check(bool holds) {
     if (!holds) std::abort();
 }
 
-// The plain decoder: every character of the file, -1 for a byte that is
-// no character, up to and with the first Ctrl-Z.
-constexpr long kNoCharacter = -1;
+constexpr std::size_t kFirstBlock = 4096;
 
-std::vector<long> utf8_characters(const std::vector<unsigned char>& bytes, std::size_t from) {
-    std::vector<long> chars;
+// A code page of two-byte characters, as Windows gives one: lead bytes 0x81
+// to 0x9F, each pair a character but those whose second byte is 0x7F.
+char32_t pair_of(unsigned, const unsigned char* pair) {
+    return pair[1] == 0x7F ? 0 : 0x4E00 + ((pair[0] - 0x81) * 192 + pair[1]) % 2000;
+}
+CodePage two_byte_page() {
+    CodePage page;
+    page.number = 932;
+    page.pair_of = pair_of;
+    for (int b = 0x81; b <= 0x9F; ++b) page.lead[b] = true;
+    for (int b = 0xA0; b < 0x100; ++b) page.of_byte[b] = b == 0xFD ? 0 : 0xFF60 + (b - 0xA0);
+    return page;
+}
+
+std::uint16_t letter_of(char32_t code) { return kLetters[kLetterBlockOf[code >> 7]][code & 127]; }
+
+// The plain reading: each character of the text with the place of its
+// first byte, kNotACharacter for bytes that are none; and what it came to.
+struct Plain {
+    std::vector<char32_t> chars;
+    ReadingOutcome outcome;
+    bool ascii_before_broken = true;
+};
+
+void broken(Plain& plain, std::uint64_t at, std::uint64_t size) {
+    if (plain.outcome.broken_bytes == 0) plain.outcome.first_broken = at;
+    plain.outcome.broken_bytes += size;
+    plain.chars.push_back(kNotACharacter);
+}
+
+// Decodes file[from, end) in `encoding`; returns where UTF-8 that may be
+// contradicted first was (or SIZE_MAX), when `tentative`.
+std::size_t decode_plain(Plain& plain, const std::vector<unsigned char>& file, std::size_t from, Encoding encoding,
+                         const CodePage* page, bool tentative) {
     std::size_t i = from;
-    while (i < bytes.size()) {
-        unsigned char b = bytes[i];
-        std::size_t length = b < 0x80                ? 1
-                             : b >= 0xC2 && b < 0xE0 ? 2
-                             : b >= 0xE0 && b < 0xF0 ? 3
-                             : b >= 0xF0 && b < 0xF5 ? 4
-                                                     : 0;
-        if (length == 0) {
-            chars.push_back(kNoCharacter);
-            ++i;
-            continue;
-        }
-        long code = length == 1 ? b : b & (0x7F >> length);
-        std::size_t good = 1;
-        for (; good < length && i + good < bytes.size(); ++good) {
-            unsigned char c = bytes[i + good];
-            bool fits = (c & 0xC0) == 0x80;
-            if (good == 1 && b == 0xE0) fits = c >= 0xA0 && c <= 0xBF;
-            if (good == 1 && b == 0xED) fits = c >= 0x80 && c <= 0x9F;
-            if (good == 1 && b == 0xF0) fits = c >= 0x90 && c <= 0xBF;
-            if (good == 1 && b == 0xF4) fits = c >= 0x80 && c <= 0x8F;
-            if (!fits) break;
-            code = (code << 6) | (c & 0x3F);
-        }
-        if (good == length) {
-            chars.push_back(code);
+    while (i < file.size()) {
+        unsigned char b = file[i];
+        char32_t code = 0;
+        std::size_t size = 1;
+        bool is_broken = false;
+        if (encoding == Encoding::Utf8) {
+            Utf8Lead lead = utf8_lead(b);
+            unsigned seen = 1;
+            while (seen < lead.length && i + seen < file.size() && utf8_continues(file[i + seen], lead, seen)) ++seen;
+            if (lead.length != 0 && seen == lead.length) {
+                code = utf8_code(&file[i], lead.length);
+                size = lead.length;
+            } else {
+                if (tentative) return i;
+                is_broken = true;
+                size = seen;
+            }
+        } else if (encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be) {
+            auto unit = [&](std::size_t at) -> char32_t {
+                return encoding == Encoding::Utf16Be ? (file[at] << 8) | file[at + 1] : (file[at + 1] << 8) | file[at];
+            };
+            if (i + 1 >= file.size()) {
+                is_broken = true;
+            } else {
+                code = unit(i);
+                size = 2;
+                if (code >= 0xD800 && code <= 0xDBFF && i + 3 < file.size() && unit(i + 2) >= 0xDC00 &&
+                    unit(i + 2) <= 0xDFFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+                    size = 4;
+                } else if (code >= 0xD800 && code <= 0xDFFF) {
+                    is_broken = true;
+                }
+            }
+        } else if (encoding == Encoding::CodePage && b >= 0x80) {
+            if (page->lead[b]) {
+                if (i + 1 < file.size() && file[i + 1] >= kLeastTrailByte) {
+                    size = 2;
+                    code = page->pair_of(page->number, &file[i]);
+                }
+            } else {
+                code = page->of_byte[b];
+            }
+            is_broken = code == 0;
+        } else if (encoding == Encoding::Windows1252 && b >= 0x80 && b < 0xA0) {
+            code = kWindows1252High[b - 0x80];
+            is_broken = code == 0;
         } else {
-            chars.insert(chars.end(), good, kNoCharacter);
+            code = b;
         }
-        i += good;
-    }
-    return chars;
-}
-
-std::vector<long> utf16_characters(const std::vector<unsigned char>& bytes, bool big_endian) {
-    std::vector<long> chars;
-    long high = 0;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        long unit = big_endian ? bytes[i] << 8 | bytes[i + 1] : bytes[i + 1] << 8 | bytes[i];
-        if (high != 0 && unit >= 0xDC00 && unit <= 0xDFFF) {
-            chars.push_back(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
-            high = 0;
-            continue;
-        }
-        if (high != 0) chars.push_back(kNoCharacter);
-        high = 0;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            high = unit;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            chars.push_back(kNoCharacter);
+        if (is_broken) {
+            broken(plain, i, size);
+        } else if (code == 0x1A) {
+            plain.outcome.ctrl_z = true;
+            plain.outcome.ctrl_z_at = i;
+            return SIZE_MAX;
         } else {
-            chars.push_back(unit);
+            plain.chars.push_back(code);
+        }
+        bool utf16 = encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
+        if ((!utf16 && b >= 0x80) || code >= 0x80) plain.outcome.beyond_ascii = true;
+        i += size;
+    }
+    return SIZE_MAX;
+}
+
+Plain read_plain(const std::vector<unsigned char>& file, Reading reading, Encoding fallback, const CodePage* page) {
+    Plain plain;
+    ReadingOutcome& o = plain.outcome;
+    std::size_t from = 0;
+    o.encoding = reading == Reading::Windows1252 ? Encoding::Windows1252 : Encoding::Utf8;
+    o.found = reading == Reading::AsSaved ? Found::Utf8Throughout : Found::Asked;
+    bool tentative = reading == Reading::AsSaved;
+    auto starts = [&](const char* mark, std::size_t size) {
+        return file.size() >= size && std::memcmp(file.data(), mark, size) == 0;
+    };
+    std::size_t first = file.size() < kFirstBlock ? file.size() : kFirstBlock;
+    if (reading != Reading::Windows1252 && starts("\xEF\xBB\xBF", 3)) {
+        from = 3;
+        tentative = false;
+        if (reading == Reading::AsSaved) o.found = Found::Mark;
+    } else if (reading == Reading::AsSaved) {
+        std::size_t zeros[2] = {0, 0};
+        for (std::size_t i = 0; i < first / 2 * 2; ++i) zeros[i & 1] += file[i] == 0 ? 1 : 0;
+        std::size_t units = first / 2;
+        if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+            o.encoding = file[0] == 0xFE ? Encoding::Utf16Be : Encoding::Utf16Le;
+            o.found = Found::Mark;
+            from = 2;
+            tentative = false;
+        } else if (units > 0 && ((2 * zeros[0] > units && 10 * zeros[1] < units) ||
+                                 (2 * zeros[1] > units && 10 * zeros[0] < units))) {
+            o.encoding = 2 * zeros[0] > units ? Encoding::Utf16Be : Encoding::Utf16Le;
+            o.found = Found::ZeroBytes;
+            tentative = false;
         }
     }
-    if (high != 0) chars.push_back(kNoCharacter);
-    return chars;
+    std::size_t at = decode_plain(plain, file, from, o.encoding, page, tentative);
+    if (at != SIZE_MAX) {
+        o.contradicted_at = at;
+        bool ascii_before = true;
+        for (std::size_t i = from; i < at; ++i) ascii_before = ascii_before && file[i] < 0x80;
+        o.encoding = fallback;
+        if (ascii_before) {
+            o.found = Found::NotUtf8;
+            decode_plain(plain, file, at, fallback, page, false);
+        } else {
+            // Read again from the start, in the fallback.
+            ReadingOutcome kept = o;
+            plain = Plain{};
+            plain.outcome.encoding = fallback;
+            plain.outcome.found = Found::Contradicted;
+            plain.outcome.contradicted_at = kept.contradicted_at;
+            decode_plain(plain, file, 0, fallback, page, false);
+        }
+    }
+    return plain;
 }
 
-std::vector<long> windows_1252_characters(const std::vector<unsigned char>& bytes) {
-    std::vector<long> chars;
-    for (unsigned char b : bytes) {
-        long code = b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b;
-        chars.push_back(code == 0 && b != 0 ? kNoCharacter : code);
+// The plain text's line ends, composition and bytes.
+std::vector<unsigned char> written_plainly(const std::vector<char32_t>& read) {
+    std::vector<char32_t> chars;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read[i] == 0x0D) {
+            chars.push_back(0x0A);
+            if (i + 1 < read.size() && read[i + 1] == 0x0A) ++i;
+        } else {
+            chars.push_back(read[i] == 0x2029 ? 0x0A : read[i]);
+        }
     }
-    return chars;
-}
-
-// A character's Mac Roman byte, looked up plainly; whether it was replaced.
-unsigned char mac_roman_of(long code, bool* replaced) {
-    *replaced = false;
-    if (code >= 0 && code < 0x80) return static_cast<unsigned char>(code);
-    for (const CharsetPair& pair : kMacRoman) {
-        if (static_cast<long>(pair.code) == code) return pair.byte;
+    std::vector<unsigned char> out;
+    auto put = [&out](char32_t code) {
+        std::uint16_t entry = letter_of(code == kNotACharacter ? 0xFFFD : code);
+        if (code != kNotACharacter && ((entry >> 8) & 3) == 0) {
+            out.push_back(static_cast<unsigned char>(entry & 0xFF));
+            return;
+        }
+        unsigned char bytes[kLackedBytes];
+        auto fallback = ((entry >> 8) & 3) == 2 ? kNoFallback : static_cast<unsigned char>(entry & 0xFF);
+        store_lacked(bytes, LackedCharacter{code, fallback});
+        out.insert(out.end(), bytes, bytes + kLackedBytes);
+    };
+    // Segments: a character that normalization begins afresh before, then
+    // the others, at most kSegmentMost at once; bytes that are no character
+    // stand alone.
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        std::size_t end = i + 1;
+        if (chars[i] != kNotACharacter) {
+            while (end < chars.size() && chars[end] != kNotACharacter && (letter_of(chars[end]) & 0x400) == 0) ++end;
+        }
+        for (std::size_t from = i; from < end; from += kSegmentMost) {
+            std::size_t size = end - from < kSegmentMost ? end - from : kSegmentMost;
+            if (chars[from] == kNotACharacter) {
+                put(kNotACharacter);
+                continue;
+            }
+            char32_t composed[kComposedMost];
+            std::size_t count = compose_segment(&chars[from], size, composed);
+            for (std::size_t k = 0; k < count; ++k) put(composed[k]);
+        }
+        i = end;
     }
-    *replaced = true;
-    for (const CharsetPair& pair : kLikenesses) {
-        if (static_cast<long>(pair.code) == code) return pair.byte;
-    }
-    return '?';
+    return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
-    const Reading kReadings[] = {Reading::Detect, Reading::Utf8, Reading::Windows1252, Reading::AsWritten};
+    if (size < 3) return 0;
+    const Reading kReadings[] = {Reading::AsSaved, Reading::Utf8, Reading::Windows1252, Reading::AsSaved};
     Reading reading = kReadings[data[0] % 4];
+    static const CodePage kPage = two_byte_page();
+    bool code_page = (data[0] & 4) != 0;
+    Encoding fallback = code_page ? Encoding::CodePage : Encoding::Windows1252;
+    const CodePage* page = code_page ? &kPage : nullptr;
     std::size_t step = data[1] < 200 ? data[1] % 37 + 1 : 4096;
-    std::vector<unsigned char> file(data + 2, data + size);
+    std::size_t room = kDecodeRoomLeast + (data[2] % 4 == 0 ? 4096 : data[2] % 41);
+    std::vector<unsigned char> file(data + 3, data + size);
 
-    Survey survey;
-    for (std::size_t at = 0; at < file.size(); at += step) {
-        survey_bytes(survey, file.data() + at, std::min(step, file.size() - at));
-    }
-    finish_survey(survey);
-    Encoding encoding = encoding_for(survey, reading, Encoding::Windows1252);
-    Decoder decoder = decoder_for(encoding, survey, nullptr);
-    std::string got;
-    std::vector<unsigned char> block;
-    for (std::size_t at = 0; at < file.size(); at += step) {
-        std::size_t take = std::min(step, file.size() - at);
-        // Exactly the room the decoder is given, so that the sanitizers see a
-        // byte written past it.
-        block.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
-                     file.begin() + static_cast<std::ptrdiff_t>(at + take));
-        block.insert(block.begin(), kDecodeHeadroom, 0);
-        std::vector<unsigned char> room(block);
-        std::size_t made = decode_block(decoder, room.data() + kDecodeHeadroom, take, room.data());
-        check(made <= take + kDecodeHeadroom);
-        got.append(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(made));
-    }
-    std::vector<unsigned char> last(kDecodeHeadroom);
-    got.append(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(finish_decoding(decoder, last.data())));
-    check(same_bytes(decoder, survey));
-
-    std::string want;
-    std::uint64_t replaced = 0;
-    if (encoding == Encoding::AsWritten) {
-        want.assign(file.begin(), file.end());
-        std::size_t ctrl_z = want.find('\x1a');
-        if (ctrl_z != std::string::npos) want.resize(ctrl_z + 1);
-    } else {
-        bool marked = file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF;
-        std::vector<long> chars = encoding == Encoding::Utf8      ? utf8_characters(file, marked ? 3 : 0)
-                                  : encoding == Encoding::Utf16Le ? utf16_characters(file, false)
-                                  : encoding == Encoding::Utf16Be ? utf16_characters(file, true)
-                                                                  : windows_1252_characters(file);
-        for (long code : chars) {
-            bool was_replaced = true;
-            want += static_cast<char>(code == kNoCharacter ? '?' : mac_roman_of(code, &was_replaced));
-            replaced += was_replaced ? 1 : 0;
-            if (code == 0x1A) break;
+    // As a source feeds the decoder: its first block, then the rest in
+    // steps, what a call leaves behind given again with more behind it.
+    Decoder decoder;
+    start_decoding(decoder, reading, fallback, page);
+    std::size_t first = file.size() < kFirstBlock ? file.size() : kFirstBlock;
+    choose_encoding(decoder, file.data(), first);
+    std::vector<unsigned char> got;
+    for (int reading_again = 0; reading_again < 2; ++reading_again) {
+        got.clear();
+        std::size_t begin = 0;
+        std::size_t end = first;
+        for (;;) {
+            bool last = end == file.size();
+            // Exactly the room the decoder is given, so that the sanitizers
+            // see a byte written past it.
+            std::vector<unsigned char> block(room);
+            std::vector<unsigned char> bytes(file.begin() + static_cast<std::ptrdiff_t>(begin),
+                                             file.begin() + static_cast<std::ptrdiff_t>(end));
+            Decoder::Step taken = decode_text(decoder, bytes.data(), bytes.size(), last, block.data(), room);
+            check(taken.consumed <= bytes.size() && taken.produced <= room);
+            got.insert(got.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(taken.produced));
+            begin += taken.consumed;
+            if (decoder_state(decoder) != DecoderState::Decoding || (last && begin == end)) break;
+            if (taken.consumed == 0 && taken.produced == 0) {
+                check(!last);
+                end = end + step < file.size() ? end + step : file.size();
+            }
         }
+        if (decoder_state(decoder) != DecoderState::Contradicted) break;
+        check(reading_again == 0);
+        decode_again_in_fallback(decoder);
     }
-    check(got == want);
-    check(decoder.likenesses + decoder.question_marks == replaced);
+
+    Plain plain = read_plain(file, reading, fallback, page);
+    const ReadingOutcome& o = reading_outcome(decoder);
+    const ReadingOutcome& want = plain.outcome;
+    check(got == written_plainly(plain.chars));
+    check(o.encoding == want.encoding && o.found == want.found && o.beyond_ascii == want.beyond_ascii);
+    check(o.broken_bytes == want.broken_bytes && (o.broken_bytes == 0 || o.first_broken == want.first_broken));
+    check(o.ctrl_z == want.ctrl_z && (!o.ctrl_z || o.ctrl_z_at == want.ctrl_z_at));
+    if (want.found == Found::Contradicted || want.found == Found::NotUtf8) {
+        check(o.contradicted_at == want.contradicted_at);
+    }
     return 0;
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-// The input name with ".rtf" appended, whatever its length.
-std::string output_name_for(const std::string& input_name) { return input_name + ".rtf"; }
-
 constexpr std::string_view kStandardInputName = "standard input";
 constexpr std::string_view kStandardOutputName = "standard output";
 
@@ -80,44 +77,6 @@ bool create_document(TextOutput& file, const std::string& output_name, const Tex
     return false;
 }
 
-// A file read in the encoding it was saved in: surveyed whole, opened
-// again and decoded into its document, which a file that changed in
-// between does not keep. Says what its reading came to where anything was
-// replaced, or it was not read as it looked.
-void convert_decoded(const RunPlan& plan, TextInput& in, const std::string& name, TextOutput& file, Reports& reports) {
-    Survey survey;
-    bool surveyed = survey_input(in, survey);
-    close_text_input(in);
-    if (!surveyed || !open_text_input(in, name.c_str())) {
-        report(reports, Problem::Read, name);
-        return;
-    }
-    Encoding encoding = encoding_for(survey, plan.reading, plan.fallback);
-    Decoder decoder = decoder_for(encoding, survey, plan.code_page);
-    decode_input(in, &decoder);
-    std::string output_name = output_name_for(name);
-    if (!create_document(file, output_name, in, reports)) return;
-    write_rtf_document(in, file, plan.font);
-    close_text_output(file);
-    if (read_failed(in) || !count_rest(in)) {
-        report(reports, Problem::Read, name);
-    } else if (!same_bytes(decoder, survey)) {
-        // The file changed since its survey: its document would be neither.
-        clear_output_failure(file);
-        os_remove(output_name.c_str());
-        report(reports, Problem::Read, name);
-        return;
-    }
-    if (output_failed(file)) {
-        report(reports, Problem::Write, output_name);
-        clear_output_failure(file);
-    }
-    unsigned code_page = plan.code_page != nullptr ? plan.code_page->number : 1252;
-    if (reading_worth_saying(decoder, survey, plan.fallback)) {
-        report_reading(reports, name, reading_said(decoder, survey, plan.fallback, code_page));
-    }
-}
-
 void convert_names(const RunPlan& plan, StandardOutput& stdout_docs, Reports& reports) {
     // One pair of streams serves every document in turn, so that their
     // buffers are made once.
@@ -125,20 +84,17 @@ void convert_names(const RunPlan& plan, StandardOutput& stdout_docs, Reports& re
     TextOutput file;
     for (const std::string& name : plan.names) {
         if (!open_text_input(in, name.c_str())) {
-            bool folder = plan.folders_explained && os_is_folder(name.c_str());
-            report(reports, folder ? Problem::Folder : Problem::Open, name);
+            report(reports, Problem::Open, name);
             continue;
         }
-        if (plan.reading != Reading::AsWritten && plan.flow == Flow::FilesToDocuments) {
-            convert_decoded(plan, in, name, file, reports);
-        } else if (plan.flow == Flow::FilesToStandardOutput) {
+        if (plan.flow == Flow::FilesToStandardOutput) {
             if (same_file(output_os(stdout_docs.out), input_os(in))) {
                 report(reports, Problem::IsTheInput, kStandardOutputName);
             } else {
                 convert_to_standard_output(in, name, stdout_docs, plan.font, reports);
             }
         } else {
-            std::string output_name = output_name_for(name);
+            std::string output_name = document_name_for(name);
             if (create_document(file, output_name, in, reports)) {
                 convert_to_file(in, name, file, output_name, plan.font, reports);
             }

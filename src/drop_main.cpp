@@ -5,7 +5,7 @@
 // Explorer opens a console window for it: when anything was reported, the
 // window waits for Enter so that the messages can be read; otherwise it
 // closes by itself.
-#include "conversion_run.h"
+#include "drop_run.h"
 #include "textio/streams/standard_streams.h"
 #include "textio/system/os_handles.h"
 
@@ -33,17 +33,14 @@ void wait_for_enter(StandardStreams& streams) {
 int main(int argc, char** argv) {
     StandardStreams streams;
     start_standard_streams(streams);
-    RunPlan plan;
+    DropPlan plan;
     plan.font = kFont;
-    plan.flow = Flow::FilesToDocuments;
-    plan.folders_explained = true;
     // Letters as they were saved: UTF-8, UTF-16, or the code page that the
     // system's programs save text in.
-    plan.reading = Reading::Detect;
     CodePage code_page;
     if (os_text_code_page(&code_page)) {
-        plan.fallback = Encoding::CodePage;
-        plan.code_page = &code_page;
+        plan.reading.fallback = Encoding::CodePage;
+        plan.reading.code_page = &code_page;
     }
     // Every argument after the program's own name.
     std::vector<std::string> arguments = os_arguments(argc, argv);
@@ -56,7 +53,7 @@ int main(int argc, char** argv) {
         wait_for_enter(streams);
         return 0;
     }
-    RunOutcome outcome = run_conversions(plan, streams);
+    RunOutcome outcome = run_drops(plan, streams);
     if (outcome.reported) wait_for_enter(streams);
     return outcome.exit_status;
 }

@@ -19,6 +19,7 @@ Wording wording_of(Problem problem) {
     case Problem::Create: return {"create", "", false};
     case Problem::IsTheInput: return {"write", ": it is the input file", false};
     case Problem::Read: return {"read", "", true};
+    case Problem::Changed: return {"read", ": it changed while it was read; convert it again once it is saved", true};
     case Problem::Write: return {"write", "", true};
     }
     return {"write", "", true};

@@ -14,6 +14,7 @@ enum class Problem {
     Create,      // "Could not create NAME": the document file cannot be made
     IsTheInput,  // "Could not write NAME: it is the input file": nothing is written
     Read,        // "Could not read NAME": the document ends where reading failed
+    Changed,     // "Could not read NAME: it changed while it was read; ...": no document is made
     Write,       // "Could not write NAME": the document is incomplete
 };
 

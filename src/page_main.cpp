@@ -3,13 +3,14 @@
 // that says how it was read, for the page's row. The page names the
 // reading and the font:
 //
-//   scrivlet-page detect|utf-8|windows-1252|as-written times|courier
+//   scrivlet-page as-saved|utf-8|windows-1252|as-written times|courier
 //
-// The file is read twice, once to decide its encoding and once to convert
-// it; a file that changed in between gives no document.
+// As written, the bytes are copied as the console program copies them;
+// else the text is read as the drop targets read it, with Windows-1252 for
+// a text that is not UTF-8.
+#include "as_saved.h"
 #include "messages.h"
 #include "rtf/rtf_writer.h"
-#include "textio/charsets/decoding.h"
 #include "textio/streams/standard_streams.h"
 #include "textio/system/os_handles.h"
 
@@ -18,18 +19,51 @@
 
 namespace {
 
-bool reading_named(const std::string& word, Reading* reading) {
-    if (word == "detect")
-        *reading = Reading::Detect;
+constexpr const char* kStandardInput = "standard input";
+
+// The reading the page names; false for a word it does not.
+bool reading_named(const std::string& word, bool* as_written, Reading* reading) {
+    *as_written = word == "as-written";
+    if (word == "as-saved")
+        *reading = Reading::AsSaved;
     else if (word == "utf-8")
         *reading = Reading::Utf8;
     else if (word == "windows-1252")
         *reading = Reading::Windows1252;
-    else if (word == "as-written")
-        *reading = Reading::AsWritten;
     else
-        return false;
+        return *as_written;
     return true;
+}
+
+int convert_as_written(StandardStreams& streams, FontFace font, Reports& reports) {
+    write_rtf_document(streams.in, streams.out, font);
+    close_text_output(streams.out);
+    if (read_failed(streams.in)) {
+        report(reports, Problem::Read, kStandardInput);
+    } else if (output_failed(streams.out)) {
+        report(reports, Problem::Write, "standard output");
+    } else {
+        write_text(streams.err, "read as written\n");
+    }
+    return reports.exit_status;
+}
+
+int convert_letters(StandardStreams& streams, FontFace font, Reading reading, Reports& reports) {
+    SavedInput input;
+    SavedReading how;
+    how.reading = reading;
+    AsSavedOutcome outcome = convert_as_saved(input, input_os(streams.in), streams.out, font, how);
+    close_text_output(streams.out);
+    if (outcome.changed) {
+        report(reports, Problem::Changed, kStandardInput);
+    } else if (outcome.read_failed) {
+        report(reports, Problem::Read, kStandardInput);
+    } else if (output_failed(streams.out)) {
+        report(reports, Problem::Write, "standard output");
+    } else {
+        write_text(streams.err, as_saved_words(outcome, 1252) + "\n");
+    }
+    return reports.exit_status;
 }
 
 }  // namespace
@@ -38,43 +72,17 @@ int main(int argc, char** argv) {
     StandardStreams streams;
     start_standard_streams(streams);
     std::vector<std::string> arguments = os_arguments(argc, argv);
-    Reading reading = Reading::Detect;
-    if (arguments.size() != 3 || !reading_named(arguments[1], &reading)) {
-        write_text(streams.err, "usage: scrivlet-page detect|utf-8|windows-1252|as-written times|courier\n");
+    bool as_written = false;
+    Reading reading = Reading::AsSaved;
+    if (arguments.size() != 3 || !reading_named(arguments[1], &as_written, &reading)) {
+        write_text(streams.err, "usage: scrivlet-page as-saved|utf-8|windows-1252|as-written times|courier\n");
         flush_text_output(streams.err);
         return 2;
     }
     FontFace font = arguments[2] == "courier" ? FontFace::Courier : FontFace::Times;
     Reports reports{streams.err};
-    if (reading == Reading::AsWritten) {
-        // The bytes as they are, as the console program reads them.
-        write_rtf_document(streams.in, streams.out, font);
-        close_text_output(streams.out);
-        if (read_failed(streams.in))
-            report(reports, Problem::Read, "standard input");
-        else
-            write_text(streams.err, "read as written\n");
-        flush_text_output(streams.err);
-        return reports.exit_status;
-    }
-    const OsStream input = input_os(streams.in);
-    Survey survey;
-    if (!survey_input(streams.in, survey) || !os_rewind(input.handle)) {
-        report(reports, Problem::Read, "standard input");
-        flush_text_output(streams.err);
-        return 1;
-    }
-    attach_text_input(streams.in, input);
-    Encoding encoding = encoding_for(survey, reading, Encoding::Windows1252);
-    Decoder decoder = decoder_for(encoding, survey, nullptr);
-    decode_input(streams.in, &decoder);
-    write_rtf_document(streams.in, streams.out, font);
-    close_text_output(streams.out);
-    if (read_failed(streams.in) || !count_rest(streams.in) || !same_bytes(decoder, survey)) {
-        report(reports, Problem::Read, "standard input");
-    } else {
-        write_text(streams.err, reading_said(decoder, survey, Encoding::Windows1252, 1252) + "\n");
-    }
+    int status =
+        as_written ? convert_as_written(streams, font, reports) : convert_letters(streams, font, reading, reports);
     flush_text_output(streams.err);
-    return reports.exit_status;
+    return status;
 }

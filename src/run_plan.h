@@ -2,7 +2,6 @@
 #pragma once
 
 #include "rtf/font_face.h"
-#include "textio/charsets/decoding.h"
 
 #include <string>
 #include <vector>
@@ -18,13 +17,8 @@ struct RunPlan {
     FontFace font = FontFace::Times;
     Flow flow = Flow::FilesToDocuments;
     std::vector<std::string> names;
-    // A folder that cannot be opened is said to be one, with what to do
-    // instead: the drop targets' users drop folders.
-    bool folders_explained = false;
-    // How named files are read: as written, as the console program reads
-    // them, or in the encoding each was saved in, as the drop targets do,
-    // with `fallback` for a file that is not UTF-8.
-    Reading reading = Reading::AsWritten;
-    Encoding fallback = Encoding::Windows1252;
-    const CodePage* code_page = nullptr;
 };
+
+// The name of an input's document beside it: ".rtf" appended, whatever the
+// name's length.
+inline std::string document_name_for(const std::string& input_name) { return input_name + ".rtf"; }

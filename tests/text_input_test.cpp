@@ -131,6 +131,28 @@ TEST(TextInput, DropsTheCrOfEachCrLfAtAnyOffset) {
     EXPECT_EQ(read_file_as_text(bytes), text);
 }
 
+// A source's text is its own to end: the stream keeps its CR rule over it,
+// and takes a Ctrl-Z in it as any other byte.
+TEST(TextInput, ReadsASourcesTextAsItComes) {
+    struct Blocks {
+        std::vector<std::string> left;
+        static SourceBlock fill(void* state, unsigned char* block, std::size_t room) {
+            auto& blocks = *static_cast<Blocks*>(state);
+            std::string next = blocks.left.front();
+            blocks.left.erase(blocks.left.begin());
+            EXPECT_LE(next.size(), room);
+            std::copy(next.begin(), next.end(), block);
+            return SourceBlock{next.size(), blocks.left.empty() ? SourceStatus::End : SourceStatus::More};
+        }
+    } blocks{{"a\r", "\nb\x1a", "", "c\r"}};
+    TextInput in;
+    attach_text_source(in, TextSource{&Blocks::fill, &blocks}, OsStream{});
+    EXPECT_EQ(read_text(in),
+              "a\nb\x1a"
+              "c\r");
+    EXPECT_FALSE(read_failed(in));
+}
+
 TEST(TextInput, OpensOnlyFilesThatCanBeRead) {
     TempDir dir;
     TextInput in;

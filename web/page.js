@@ -239,7 +239,7 @@
 
   const courier = () => document.querySelector('input[name="font"]:checked').value === 'courier';
   const reading = () => document.querySelector('input[name="reading"]:checked').value;
-  const READINGS = {'detect': 'as saved', 'utf-8': 'as UTF-8', 'windows-1252': 'as Windows-1252',
+  const READINGS = {'as-saved': 'as saved', 'utf-8': 'as UTF-8', 'windows-1252': 'as Windows-1252',
                     'as-written': 'as written'};
 
   choose.addEventListener('click', () => picker.click());

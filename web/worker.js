@@ -54,6 +54,12 @@ class BlobSink {
     this.used = 0;
   }
 
+  // Nothing written so far: the program makes its document anew.
+  empty() {
+    this.parts = [];
+    this.used = 0;
+  }
+
   blob() {
     this.flush();
     return new Blob(this.parts, {type: this.type});
@@ -232,8 +238,12 @@ async function runProgram(args, source, sink, messages) {
       view().setBigUint64(pointer + 32, BigInt(fd === 0 ? source.file.size : 0), true);
       return WASI_ERRNO.success;
     },
-    fd_filestat_set_size(fd) {
-      return streams[fd] ? WASI_ERRNO.inval : WASI_ERRNO.badf;
+    // Standard output cut to nothing, when a document is made anew.
+    fd_filestat_set_size(fd, size) {
+      if (!streams[fd]) return WASI_ERRNO.badf;
+      if (fd !== 1 || BigInt(size) !== 0n) return WASI_ERRNO.inval;
+      sink.empty();
+      return WASI_ERRNO.success;
     },
     fd_read: CAN_SUSPEND ? new WebAssembly.Suspending(async (...call) => readInto(...call))
                          : (...call) => readInto(...call),
@@ -248,16 +258,18 @@ async function runProgram(args, source, sink, messages) {
       view().setUint32(writtenPointer, total, true);
       return WASI_ERRNO.success;
     },
-    // What the program never needs here: no seeking, no folders, no names,
-    // nothing to wait for.
-    // Standard input goes back to its start, for the second reading.
+    // Back to the start: of standard input, to read the file again, and of
+    // standard output, emptied, for a document made anew.
     fd_seek(fd, offset, whence, newOffsetPointer) {
-      if (fd !== 0 || BigInt(offset) !== 0n || (whence !== 0 && whence !== 1)) return WASI_ERRNO.spipe;
-      if (whence === 0) source.rewind();
-      view().setBigUint64(newOffsetPointer, BigInt(source.position), true);
+      if ((fd !== 0 && fd !== 1) || BigInt(offset) !== 0n || (whence !== 0 && whence !== 1)) return WASI_ERRNO.spipe;
+      if (fd === 0 && whence === 0) source.rewind();
+      const position = fd === 0 ? source.position : 0;
+      view().setBigUint64(newOffsetPointer, BigInt(position), true);
       return WASI_ERRNO.success;
     },
     fd_close: () => WASI_ERRNO.success,
+    // What the program never needs here: no folders, no names, nothing to
+    // wait for.
     fd_prestat_get: () => WASI_ERRNO.badf,
     fd_prestat_dir_name: () => WASI_ERRNO.badf,
     path_open: () => WASI_ERRNO.noent,
@@ -283,10 +295,15 @@ async function convert({id, file, courier, reading}) {
   const source = CAN_SUSPEND ? new StreamSource(file) : new FileSource(file);
   const sink = new BlobSink('application/rtf');
   let reported = 0;
+  let pass = 0;
   const read = source.read.bind(source);
   const report = (got) => {
-    // The file is read twice: each reading is half of the way.
-    const done = file.size === 0 ? 1 : Math.min(1, (source.passes + source.position / file.size) / 2);
+    // How far the reading has come; a file read again starts again.
+    const done = file.size === 0 ? 1 : Math.min(1, source.position / file.size);
+    if (source.passes !== pass) {
+      pass = source.passes;
+      reported = 0;
+    }
     if (done - reported >= 0.01 || done === 1) {
       reported = done;
       postMessage({type: 'progress', id, done});

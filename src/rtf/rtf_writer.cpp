@@ -38,10 +38,14 @@ constexpr Replacement translation_of(unsigned char c) {
 
 constexpr CharMap kRtfCharacters = make_char_map(translation_of);
 
-void write_rtf_document(TextInput& in, TextOutput& out, FontFace font) {
+void write_rtf_prologue(TextOutput& out, FontFace font) {
     write_text(out, kLine1);
     write_text(out, font == FontFace::Courier ? kLine2Courier : kLine2Times);
     write_text(out, kLine3);
+}
+
+void write_rtf_document(TextInput& in, TextOutput& out, FontFace font) {
+    write_rtf_prologue(out, font);
     copy_mapped(in, out, kRtfCharacters);
     write_text(out, "}");
 }

@@ -10,5 +10,8 @@
 // Opens and closes nothing; stops early once the output has failed.
 void write_rtf_document(TextInput& in, TextOutput& out, FontFace font);
 
+// The three lines every document begins with.
+void write_rtf_prologue(TextOutput& out, FontFace font);
+
 // What each input character becomes in a document.
 extern const CharMap kRtfCharacters;

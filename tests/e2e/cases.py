@@ -114,18 +114,17 @@ SCANNED = WINDOWS + NOTES * 40 + bytes(range(256)) * 4 + b"tail"
 
 
 def letters_cases():
-    """Each text dropped on a drop target: its document is the console
-    program's of the text's Mac Roman bytes, and a line says what was
-    replaced or how a file was read otherwise than it looked, then the
-    program waits. A line with characters beyond ASCII reaches a pipe in
-    UTF-8 on Linux, and in the ANSI code page under Wine."""
+    """Each text dropped on a drop target: its document keeps every
+    character, and a line says how the file was read and what its document
+    keeps where that is worth saying, then the program waits. A line with
+    characters beyond ASCII reaches a pipe in UTF-8 on Linux, and in the ANSI
+    code page under Wine."""
     cases = []
-    for row in letter_texts():
-        name, data = row[0], row[1]
-        body, words = letters_expected(row)
+    for name, data in letter_texts():
+        body, words = letters_expected(name, data)
         if words is None:
             cases.append(Case(f"dropped: {name}, converted with nothing to say", [name], program="scrivlet-drop",
-                              files={name: data}, stdin=HeldOpen(), created={name + ".rtf": document(body)}))
+                              files={name: data}, stdin=HeldOpen(), created={name + ".rtf": doc(body)}))
             continue
         line = name + ": " + words + "\r\n"
         variants = [("", line.encode("utf-8"), ())]
@@ -134,7 +133,7 @@ def letters_cases():
                         (", its line in code page 1252", line.encode("cp1252", errors="replace"), (ANSI_MESSAGES,))]
         for label, said, needs in variants:
             cases.append(Case(f"dropped: {name}, and a line{label}", [name], program="scrivlet-drop",
-                              files={name: data}, stdin=b"\r\n", created={name + ".rtf": document(body)},
+                              files={name: data}, stdin=b"\r\n", created={name + ".rtf": doc(body)},
                               stderr=said + PRESS_ENTER, needs=needs))
     return cases
 

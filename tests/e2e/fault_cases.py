@@ -72,12 +72,14 @@ class Run:
         return {"read": self.reads, "write": self.writes, "close": self.closed, "ftruncate": self.truncated}[op]
 
 
-def run_with_shim(folder, args, fault, stdin_data, into_pipe):
+def run_with_shim(folder, args, fault, stdin_data, into_pipe, program=None, change=None):
     """Runs the program in `folder` with the shim preloaded, its calls
     logged to calls.log there and `fault` made: standard input the bytes
     `stdin_data` through a pipe, or nothing; standard output the file `out`
-    there, written through a pipe when `into_pipe`. Returns the finished
-    run; raises TimeoutExpired after 20 s."""
+    there, written through a pipe when `into_pipe`. `program` names one
+    built beside SCRIVLET_BIN instead, and `change` the bytes the shim
+    changes in a file read again. Returns the finished run; raises
+    TimeoutExpired after 20 s."""
     log = os.path.join(folder, "calls.log")
     if os.path.exists(log):
         os.unlink(log)
@@ -85,13 +87,16 @@ def run_with_shim(folder, args, fault, stdin_data, into_pipe):
                ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
     if fault:
         env["SCRIVLET_FAULT"] = fault
+    if change:
+        env["SCRIVLET_CHANGE"] = ",".join("%x:%x" % pair for pair in change)
     out_path = os.path.join(folder, "out")
     stdin = subprocess.DEVNULL
     if stdin_data is not None:
         stdin, writer = os.pipe()
         os.write(writer, stdin_data)  # less than a pipe holds
         os.close(writer)
-    program = os.path.abspath(os.environ["SCRIVLET_BIN"])
+    binary = os.path.abspath(os.environ["SCRIVLET_BIN"])
+    program = os.path.join(os.path.dirname(binary), program) if program else binary
     try:
         with open(out_path, "wb") as out:
             done = subprocess.run([program] + args, cwd=folder, env=env, stdin=stdin,
@@ -295,8 +300,9 @@ class Fixed:
     open must lead to, do not come from a clean run."""
 
     def __init__(self, name, args, files, fault, stdout=b"", stderr=b"", status=0, created=None, stdin=None,
-                 stdout_to="file", calls=None):
+                 stdout_to="file", calls=None, program=None, change=None):
         self.name, self.args, self.files, self.fault = name, args, files, fault
+        self.program, self.change = program, change
         self.stdout, self.stderr, self.status = stdout, stderr, status
         self.created = created or {}
         self.stdin = stdin          # bytes through a pipe, or None for nothing
@@ -311,7 +317,8 @@ def run_fixed(row):
     with tempfile.TemporaryDirectory(prefix="scrivlet-faults-") as folder:
         lay_out(folder, row.files)
         try:
-            done = run_with_shim(folder, row.args, row.fault, row.stdin, row.stdout_to == "pipe")
+            done = run_with_shim(folder, row.args, row.fault, row.stdin, row.stdout_to == "pipe", row.program,
+                                 row.change)
         except subprocess.TimeoutExpired:
             return ["still running after 20 s"]
         want = dict(row.files, out=row.stdout, **row.created)
@@ -323,6 +330,44 @@ def run_fixed(row):
             if made[:len(sizes)] != sizes:
                 problems.append("%s on %s: %r, not at first %r" % (op, fd, made[:len(sizes) + 2], sizes))
         return problems
+
+
+def changed_between_readings():
+    """A drop target reads a text again, from its start, where it looked like
+    UTF-8 until a byte said otherwise; a byte that another program changed
+    meanwhile, anywhere in what was read first, gives no document and its
+    line. One the first reading did not reach is read once: the document is
+    of the text as it was read."""
+    head = "café ".encode("utf-8")
+    text_bytes = head + bytes(ord("a") + i % 26 for i in range(5000)) + b" \xe9t\xe9\r\n"
+    large = head + b"\xe9 " + b"x" * (400 * 1000) + b"\r\n"
+    said = (b"Could not read f.txt: it changed while it was read; convert it again once it is saved\r\n"
+            b"Press Enter to close this window.\r\n")
+
+    def changed(data, change):
+        data = bytearray(data)
+        for at, byte in change:
+            data[at] = byte
+        return bytes(data)
+
+    rows = []
+    changes = [("a byte in the middle", [(2500, ord("!"))]),
+               ("the first byte", [(0, ord("C"))]),
+               ("the last byte", [(len(text_bytes) - 1, ord("."))]),
+               ("two bytes 2 KiB apart, swapped", [(10, text_bytes[10 + 2048]), (10 + 2048, text_bytes[10])]),
+               ("the same bit at bytes 10 and 2058", [(10, text_bytes[10] ^ 1), (2058, text_bytes[2058] ^ 1)])]
+    for label, change in changes:
+        rows.append(Fixed("changed between a drop target's two readings, %s: no document" % label, ["f.txt"],
+                          {"f.txt": text_bytes}, None, stdin=b"\r\n", program="scrivlet-drop", change=change,
+                          created={"f.txt": changed(text_bytes, change)}, stderr=said, status=1))
+    late = [(300000, ord("!"))]
+    read = changed(large, late)
+    rows.append(Fixed("changed past what a drop target's first reading took: the document of what it read",
+                      ["f.txt"], {"f.txt": large}, None, stdin=b"\r\n", program="scrivlet-drop", change=late,
+                      created={"f.txt": read, "f.txt.rtf": document(read.decode("cp1252").encode("mac_roman"))},
+                      stderr=b"f.txt: not UTF-8 throughout (byte 7 is no part of a character), so read as "
+                             b"Windows-1252\r\nPress Enter to close this window.\r\n"))
+    return rows
 
 
 def fixed_rows():
@@ -351,6 +396,7 @@ def fixed_rows():
               stderr=b"Could not write standard output\r\n", status=1, stdout_to="pipe"),
         Fixed("a failed wait for a document file (ENOMEM)", ["-", "a", "b"], small, "write:1:EAGAIN,poll:1:ENOMEM",
               stderr=b"Could not write a.rtf\r\n", status=1, created={"a.rtf": b"", "b.rtf": document(small["b"])}),
+        *changed_between_readings(),
         # An interrupted open is made again.
         Fixed("the open of an input is interrupted", ["-", "a", "b"], small, "open:1:EINTR",
               created={"a.rtf": document(small["a"]), "b.rtf": document(small["b"])}),

@@ -1,147 +1,353 @@
-"""Texts as users save them (UTF-8, with a mark or none, UTF-16 either way
-round, Windows-1252), what the drop targets must make of each, worked out
-here from Python's own codecs: each character as its Mac Roman byte
-(Python's mac_roman codec, made from the mapping Unicode publishes); one
-Mac Roman lacks as its letter without its marks where that letter is in
-Mac Roman, a few stroked letters as their plain ones, else as ?; and the
-line a drop target writes where it replaced characters, or read a file
-otherwise than it looked."""
+"""Texts as users save them (UTF-8 with a mark or none, UTF-16 either way
+round, with a mark or none, Windows-1252), and what the page and the drop
+targets must make of each, worked out here from Python's own codecs and
+Unicode's data, never from the program's tables:
 
+- the text as Python decodes it, each run of bytes that is no character a
+  U+FFFD, up to its first Ctrl-Z, its line ends (CR LF, a lone CR, LF,
+  U+2029) single line feeds, in canonical composition (NFC);
+- each character Mac Roman has (Python's mac_roman codec, made from the
+  mapping Unicode publishes) as the console program writes that byte; each it
+  lacks as RTF's \\uN (a character past U+FFFF as its UTF-16 pair) with the
+  fallback the rule below gives, or RTF's own word for it;
+- the line a drop target writes, and the words of the page's row.
+
+The fallback, for a reader without Unicode: none for a default-ignorable
+character (Unicode's DerivedCoreProperties, from Debian's unicode-data); a
+space for a space separator, Mac Roman's no-break space for one that does not
+break; for a letter, the Mac Roman letter of its canonical decomposition with
+the most of its marks, else the letter its name says it is drawn from with a
+stroke, a bar or a hook; for a compatibility form of one character other than
+a superscript, a subscript, a fraction or a square, that character's; the
+ASCII form of the minus sign, the hyphen and the prime; else ?."""
+
+import codecs
+import itertools
+import re
 import unicodedata
 
-STROKED = {"Ł": "L", "ł": "l", "Đ": "D", "đ": "d", "Ħ": "H", "ħ": "h", "Ŧ": "T", "ŧ": "t", "ƀ": "b", "Ɨ": "I",
-           "ɨ": "i", "Ƶ": "Z", "ƶ": "z", "Ǥ": "G", "ǥ": "g", "Ɉ": "J", "ɉ": "j", "Ɍ": "R", "ɍ": "r", "Ɏ": "Y",
-           "ɏ": "y", "Ꝁ": "K", "ꝁ": "k"}
+DERIVED_CORE_PROPERTIES = "/usr/share/unicode/DerivedCoreProperties.txt"
 
 
-def likeness(char):
-    """The Mac Roman byte of a letter's likeness, or None."""
-    if not unicodedata.category(char).startswith("L"):
-        return None
-    base = STROKED.get(char)
-    if base is None:
-        decomposed = unicodedata.normalize("NFD", char)
-        base = "".join(c for c in decomposed if unicodedata.category(c) != "Mn")
-        if decomposed == char or len(base) != 1:
-            return None
+def _default_ignorable():
+    found = set()
+    with open(DERIVED_CORE_PROPERTIES, encoding="utf-8") as f:
+        for line in f:
+            fields = [field.strip() for field in line.split("#")[0].split(";")]
+            if len(fields) >= 2 and fields[1] == "Default_Ignorable_Code_Point":
+                first, _, last = fields[0].partition("..")
+                found.update(range(int(first, 16), int(last or first, 16) + 1))
+    return found
+
+
+IGNORABLE = _default_ignorable()
+NO_BREAK_SPACE = b"\xca"
+TIMES_LIKE_FORMS = ("<super>", "<sub>", "<fraction>", "<square>")
+PLAIN = {"\u2010": b"-", "\u2212": b"-", "\u2032": b"'"}
+
+
+def in_mac_roman(char):
     try:
-        return base.encode("mac_roman")
+        return char.encode("mac_roman")
     except UnicodeEncodeError:
         return None
 
 
-def mac_roman(text):
-    """Mac Roman bytes of `text`, and the characters written as a likeness
-    and as ?."""
-    out, alike, missing = bytearray(), "", ""
-    for char in text:
+def letter_of_marks(char):
+    base, marks = unicodedata.normalize("NFD", char)[0], unicodedata.normalize("NFD", char)[1:]
+    for kept in range(len(marks), -1, -1):
+        for subset in itertools.combinations(marks, kept):
+            composed = unicodedata.normalize("NFC", base + "".join(subset))
+            if len(composed) == 1 and composed != char and in_mac_roman(composed):
+                return in_mac_roman(composed)
+    return None
+
+
+def letter_of_name(char):
+    name = unicodedata.name(char, "")
+    with_part = re.fullmatch(r"(.* LETTER .+?) WITH (.*)", name)
+    barred = re.fullmatch(r"(.* LETTER) BARRED (.*)", name)
+    if with_part and {"STROKE", "BAR", "HOOK"} & set(with_part.group(2).split()):
+        plain = with_part.group(1)
+    elif barred:
+        plain = barred.group(1) + " " + barred.group(2)
+    else:
+        return None
+    try:
+        return in_mac_roman(unicodedata.lookup(plain))
+    except KeyError:
+        return None
+
+
+def fallback(char):
+    """The Mac Roman bytes a reader without Unicode shows for a character
+    Mac Roman lacks: b"" for none."""
+    if ord(char) in IGNORABLE:
+        return b""
+    category = unicodedata.category(char)
+    decomposition = unicodedata.decomposition(char)
+    if category == "Zs":
+        return NO_BREAK_SPACE if decomposition.startswith("<noBreak>") else b" "
+    if category.startswith("L"):
+        found = letter_of_marks(char) or letter_of_name(char)
+        if found:
+            return found
+    if char in PLAIN:
+        return PLAIN[char]
+    if decomposition.startswith("<") and decomposition.split(" ")[0] not in TIMES_LIKE_FORMS:
+        compatible = unicodedata.normalize("NFKC", char)
+        if len(compatible) == 1 and compatible != char:
+            found = in_mac_roman(compatible) or fallback(compatible)
+            if found:
+                return found
+    return b"?"
+
+
+CONTROL_WORDS = {0x09: b"\\tab ", 0x0A: b"\r\n\\par ", 0x0C: b"\\page ", 0x5C: b"\\\\", 0x7B: b"\\{", 0x7D: b"\\}"}
+RTF_WORDS = {"\u00ad": b"\\-", "\u2011": b"\\_", "\u2028": b"\\line "}
+
+
+def byte_rtf(byte):
+    if byte in CONTROL_WORDS:
+        return CONTROL_WORDS[byte]
+    return bytes([byte]) if 32 <= byte <= 127 else b"\\'%02X" % byte
+
+
+def unit(number):
+    return b"%d" % (number if number < 0x8000 else number - 0x10000)
+
+
+# What stands in the text read for a run of bytes that is no character; its
+# document has U+FFFD there.
+BROKEN = "\ufdd0"
+
+
+def char_rtf(char):
+    """A character of the text as its document has it."""
+    if char == BROKEN:
+        return b"\\u-3 ?"
+    held = in_mac_roman(char)
+    if held:
+        return byte_rtf(held[0])
+    if char in RTF_WORDS:
+        return RTF_WORDS[char]
+    code, shown = ord(char), fallback(char)
+    after = b"" if not shown else b" " + byte_rtf(shown[0])
+    if code <= 0xFFFF:
+        return b"\\u" + unit(code) + after if shown else b"{\\uc0\\u" + unit(code) + b"}"
+    high, low = 0xD800 + ((code - 0x10000) >> 10), 0xDC00 + ((code - 0x10000) & 0x3FF)
+    if not shown:
+        return b"{\\uc0\\u" + unit(high) + b"\\u" + unit(low) + b"}"
+    return b"{\\uc0\\u" + unit(high) + b"}\\u" + unit(low) + after
+
+
+class Broken:
+    """Where the bytes that are no character were, as Python's decoder finds
+    them: each run a U+FFFD."""
+
+    def __init__(self):
+        self.runs = []
+
+    def __call__(self, error):
+        self.runs.append((error.start, error.end))
+        return BROKEN, error.end
+
+
+def decoded(data, codec):
+    broken = Broken()
+    name = "scrivlet-letters-%d" % id(broken)
+    codecs.register_error(name, broken)
+    return data.decode(codec, errors=name), broken.runs
+
+
+def utf16_by_zeros(data):
+    units = len(data) // 2
+    if units == 0:
+        return None
+    zeros = [sum(1 for i in range(at, 2 * units, 2) if data[i] == 0) for at in (0, 1)]
+    for at in (0, 1):
+        if 2 * zeros[at] > units and 10 * zeros[1 - at] < units:
+            return "utf-16-be" if at == 0 else "utf-16-le"
+    return None
+
+
+def read_as_saved(data, fallback_codec="cp1252", reading="as-saved"):
+    """(text, how): the text as read, and what a reader of it is told."""
+    how = {"encoding": None, "found": None, "at": None, "beyond_ascii": False, "ctrl_z": None, "after": 0}
+    codec, start = "utf-8", 0
+    if reading == "windows-1252":
+        codec, how["found"] = "cp1252", "asked"
+    elif data.startswith(b"\xef\xbb\xbf"):
+        start, how["found"] = 3, "mark" if reading == "as-saved" else "asked"
+    elif reading == "utf-8":
+        how["found"] = "asked"
+    elif data[:2] in (b"\xff\xfe", b"\xfe\xff"):
+        codec, start, how["found"] = "utf-16-le" if data[0] == 0xFF else "utf-16-be", 2, "mark"
+    elif utf16_by_zeros(data):
+        codec, how["found"] = utf16_by_zeros(data), "zeros"
+    utf16 = codec.startswith("utf-16")
+    # The text ends at its first Ctrl-Z.
+    end = len(data)
+    for at in range(start, len(data) - (1 if utf16 else 0), 2 if utf16 else 1):
+        unit_bytes = data[at:at + 2] if utf16 else data[at:at + 1]
+        if unit_bytes in (b"\x1a", b"\x1a\x00" if codec == "utf-16-le" else b"\x00\x1a"):
+            end, how["ctrl_z"], how["after"] = at, at, len(data) - at - len(unit_bytes)
+            break
+    body = data[start:end]
+    if how["found"] is None:
         try:
-            out += char.encode("mac_roman")
-            continue
-        except UnicodeEncodeError:
-            pass
-        byte = likeness(char)
-        if byte is not None:
-            out += byte
-            alike += char
-        else:
-            out += b"?"
-            missing += char
-    return bytes(out), alike, missing
+            body.decode("utf-8")
+            how["found"] = "utf-8"
+        except UnicodeDecodeError as error:
+            at = start + error.start
+            how["found"], how["at"], codec = ("contradicted" if any(b >= 0x80 for b in body[:error.start])
+                                              else "not utf-8"), at, fallback_codec
+    text, runs = decoded(body, codec)
+    how["encoding"] = codec
+    how["broken"] = [(start + a, start + b) for a, b in runs]
+    how["beyond_ascii"] = any(b >= 0x80 for b in body) if not utf16 else any(ord(c) >= 0x80 for c in text)
+    text = text.replace("\r\n", "\n").replace("\r", "\n").replace("\u2029", "\n")
+    return unicodedata.normalize("NFC", text), how
 
 
-def replaced_words(alike, missing):
-    """What the line says of the characters replaced."""
-    count = len(alike) + len(missing)
-    if count == 0:
-        return ""
-    said = "; %d character%s Mac Roman lacks %s" % (count, "" if count == 1 else "s", "was" if count == 1 else "were")
-    if not alike:
-        return said + " written as ?: " + missing
-    if not missing:
-        return said + " written as a likeness: " + alike
-    return said + " replaced, %d by a likeness (%s) and %d by ? (%s)" % (len(alike), alike, len(missing), missing)
+def body_of_text(text):
+    return b"".join(char_rtf(c) for c in text)
 
 
-# Each text: a name, its bytes, the characters it is read as, how it is
-# read, and what the line adds after that.
+def grouped(count):
+    return "{:,}".format(count)
+
+
+def shown(char):
+    """A character as a message names it: itself, or its code point where it
+    would sit on what comes before it or has no glyph of its own."""
+    named = ord(char) in IGNORABLE or unicodedata.category(char) in ("Mn", "Mc", "Me", "Cc", "Cf", "Cn", "Zs", "Zl",
+                                                                     "Zp")
+    return "U+%04X" % ord(char) if named else char
+
+
+def fallback_shown(char):
+    found = fallback(char)
+    if not found:
+        return "none"
+    return {b" ": "space", NO_BREAK_SPACE: "no-break space"}.get(found, found.decode("mac_roman"))
+
+
+ENCODING_NAMES = {"utf-8": "UTF-8", "utf-16-le": "UTF-16, little-endian", "utf-16-be": "UTF-16, big-endian",
+                  "cp1252": "Windows-1252"}
+
+
+def words(text, how, code_page_name=None):
+    """The words after "NAME: " on a drop target, or on the page's row."""
+    name = code_page_name or ENCODING_NAMES[how["encoding"]]
+    plain_name = "UTF-16" if how["encoding"].startswith("utf-16") else name
+    if how["found"] == "contradicted":
+        said = "not UTF-8 throughout (byte %s is no part of a character), so read as %s" % (grouped(how["at"] + 1),
+                                                                                            name)
+    elif how["found"] == "zeros":
+        said = "read as %s, as its zero bytes show (it has no byte order mark)" % name
+    elif how["found"] == "utf-8" and not how["beyond_ascii"]:
+        said = "read as ASCII"
+    else:
+        said = "read as " + plain_name
+    if how["after"]:
+        said += "; a Ctrl-Z ends the text at byte %s: %s left out" % (
+            grouped(how["ctrl_z"] + 1),
+            "the byte after it is" if how["after"] == 1 else "the %s bytes after it are" % grouped(how["after"]))
+    broken = sum(b - a for a, b in how["broken"])
+    if broken:
+        first = how["broken"][0][0] + 1
+        said += "; %s no part of a character (%s), written as U+FFFD (?)" % (
+            "1 byte is" if broken == 1 else "%s bytes are" % grouped(broken),
+            ("byte %s" if broken == 1 else "the first is byte %s") % grouped(first))
+    kept = [c for c in text if not in_mac_roman(c) and c not in RTF_WORDS and c != BROKEN]
+    if kept:
+        listed = []
+        order = list(dict.fromkeys(kept))
+        for char in order[:10]:
+            count = kept.count(char)
+            listed.append("%s%s (%s)" % (shown(char), " \u00d7" + grouped(count) if count > 1 else "",
+                                         fallback_shown(char)))
+        said += "; %s kept as Unicode, with a fallback for readers without it: %s" % (
+            "1 character Mac Roman lacks is" if len(kept) == 1 else
+            "%s characters Mac Roman lacks are" % grouped(len(kept)), ", ".join(listed))
+        if len(order) > 10:
+            said += ", and %s more" % grouped(len(order) - 10)
+    return said
+
+
+def worth_a_line(text, how):
+    """Whether a drop target writes a line for the file."""
+    kept = any(not in_mac_roman(c) and c not in RTF_WORDS and c != BROKEN for c in text)
+    return bool(kept or how["broken"] or how["after"] or how["found"] in ("zeros", "contradicted"))
+
+
+# Each text: a name, and its bytes.
 def texts():
     rows = []
 
     def utf8(name, text, mark=False):
-        rows.append((name, (b"\xef\xbb\xbf" if mark else b"") + text.encode("utf-8"), text, "UTF-8", ""))
+        rows.append((name, (b"\xef\xbb\xbf" if mark else b"") + text.encode("utf-8")))
 
-    utf8("french.txt", "Chère Madame Dupré, “guillemets” — 5 €\r\n")
+    utf8("french.txt", "Chère Madame Dupré, « guillemets\u202f» — 5 €, 10\u2009000\r\n")
     utf8("german.txt", "Grüße aus Köln, Straße\r\n")
-    utf8("polish.txt", "Zażółć gęślą jaźń, Łódź\r\n")
-    utf8("czech.txt", "Příliš žluťoučký kůň úpěl\r\n")
-    utf8("greek.txt", "Ελληνικά\r\n")
-    utf8("japanese.txt", "日本語のテキスト\r\n")
-    utf8("emoji.txt", "ok 😀 done\n")
+    utf8("polish.txt", "Zażółć gęślą jaźń — Łódź\r\n")
+    utf8("czech.txt", "Příliš žluťoučký kůň úpěl ďábelské ódy\r\n")
+    utf8("greek.txt", "Ελληνικά: ξεσκεπάζω την ψυχοφθόρα βδελυγμία;\r\n")
+    utf8("russian.txt", "Съешь же ещё этих мягких французских булок\r\n")
+    utf8("japanese.txt", "日本語のテキスト、ｶﾀｶﾅ と ＡＢＣ\r\n")
+    utf8("emoji.txt", "ok 😀 done ❤\ufe0f 👍🏽\n")
+    utf8("marks.txt", "Cafe\u0301 cre\u0300me, Zoe\u0308, \u212b, \u037e, Ấ\r\n")
+    utf8("vietnamese.txt", "Tiếng Việt có dấu: Người ta học được điều đó\r\n")
+    utf8("hebrew.txt", "שלום עולם\r\n")
+    utf8("arabic.txt", "مرحبا بالعالم\r\n")
+    utf8("invisible.txt", "soft\u00adhyphen non\u2011breaking zero\u200bwidth line\u2028separator\u2029next\r\n")
+    utf8("rtf-words.txt", "soft\u00adhyphen non\u2011breaking line\u2028separator\r\n")
+    utf8("replacement.txt", "a \ufffd saved as such\r\n")
+    utf8("lookalikes.txt", "Ƀƀ ȻȺŦĐđħ ＡＢ（１） 𝐀ℂ −x′ x² ≮ ①\r\n")
     utf8("dashes.txt", "‘single’ “double” – en — em … €\n")
     utf8("marked.txt", "plain ASCII after a mark\r\n", mark=True)
-    utf8("ctrl-z.txt", "Chère\r\n\x1aafter Ctrl-Z: Łódź\r\n")
-    utf8("letter.txt", "Chère Madame Dupré, “quotes”, €5, Łódź, 日本語\r\n", mark=True)
-    letter = "Chère Łódź 日本語\r\nsecond\r\n"
-    rows.append(("utf16le.txt", b"\xff\xfe" + letter.encode("utf-16-le"), letter, "UTF-16", ""))
-    rows.append(("utf16be.txt", b"\xfe\xff" + letter.replace("\r\n", "\n").encode("utf-16-be"),
-                 letter.replace("\r\n", "\n"), "UTF-16", ""))
-    rows.append(("odd16.txt", b"\xfe\xff" + "Chère\r\n".encode("utf-16-be") + b"\x00", "Chère\r\n", "UTF-16",
-                 "; its last byte was not a character"))
-    broken = "café ".encode("utf-8") + b"\xe9t\xe9\r\n"
-    rows.append(("broken.txt", broken, broken.decode("cp1252"), "fallback", ""))
-    windows = "Chère €5 — “quoted”".encode("cp1252") + b" \x81\x8d end\r\n"
-    rows.append(("windows.txt", windows, None, "Windows-1252", "; 2 characters Mac Roman lacks were written as ?: "
-                 "\\x81\\x8D"))
-    rows.append(("ascii.txt", b"plain ASCII, {braces} and\ttabs\r\n", None, "as written", ""))
-    rows.append(("empty.txt", b"", None, "as written", ""))
+    utf8("ctrl-z.txt", "before é\r\n\x1aafter Ctrl-Z: Łódź\r\n")
+    utf8("ctrl-z-last.txt", "a text that ends as old editors end one\r\n\x1a")
+    utf8("many.txt", "Ł" * 12 + "žşő" + "ĀĂĄĆĈĊČĎĒĔĖ" + "ź" * 1234 + "\r\n")
+    letter = "Chère Łódź 日本語 😀\r\nsecond\r\n"
+    rows.append(("utf16le.txt", b"\xff\xfe" + letter.encode("utf-16-le")))
+    rows.append(("utf16be.txt", b"\xfe\xff" + letter.replace("\r\n", "\n").encode("utf-16-be")))
+    rows.append(("utf16-unmarked.txt", "Hello, world\r\nsecond line\r\n".encode("utf-16-le")))
+    rows.append(("utf16-pairs.txt", b"\xfe\xff" + "\U0001F3FF\U0010FFFF".encode("utf-16-be") + b"\xd8\x3d"))
+    rows.append(("utf16le-pairs.txt", b"\xff\xfe" + "\U0001F3FF\U0010FFFF".encode("utf-16-le") + b"\x3d\xd8"))
+    rows.append(("odd16.txt", b"\xfe\xff" + "Chère\r\n".encode("utf-16-be") + b"\x00"))
+    rows.append(("odd16le.txt", b"\xff\xfe" + "Chère\r\n".encode("utf-16-le") + b"\x41"))
+    rows.append(("mac-lines.txt", b"classic\rMac\rline ends\r"))
+    rows.append(("cr-before-lf.txt", b"\nhello\r"))
+    rows.append(("broken.txt", "café ".encode("utf-8") + b"\xe9t\xe9\r\n"))
+    rows.append(("invalid-marked.txt", b"\xef\xbb\xbf" + "é ab ".encode("utf-8") + b"\xe9 cd\xe9"))
+    rows.append(("windows.txt", "Chère €5 — “quoted”".encode("cp1252") + b" \x81\x8d end\r\n"))
+    rows.append(("ascii.txt", b"plain ASCII, {braces} and\ttabs\r\n"))
+    rows.append(("empty.txt", b""))
     return rows
 
 
-def said(row):
-    """The words the page's row shows of how the file was read."""
-    body, words = expected(row)
-    return words if words is not None else "read as " + ("written" if row[3] == "as written" else row[3])
+def expected(name, data, fallback_codec="cp1252", code_page_name=None):
+    """The document's body, and the line's words (None where a drop target
+    writes no line)."""
+    text, how = read_as_saved(data, fallback_codec)
+    said = words(text, how, code_page_name)
+    return body_of_text(text), said if worth_a_line(text, how) else None
 
 
-def expected(row):
-    """The Mac Roman bytes the document is made of, and the line's words
-    after the file's name (None where there is no line)."""
-    name, data, text, how, extra = row
-    if how == "as written":
-        return data, None
-    if how == "Windows-1252":
-        text = data.replace(b"\x81", b"?").replace(b"\x8d", b"?").decode("cp1252")
-        body, alike, missing = mac_roman(text)
-        return body, "read as Windows-1252" + extra
-    body, _, _ = mac_roman(text)
-    # A Ctrl-Z ends the text: what follows it is neither written nor counted.
-    _, alike, missing = mac_roman(text.split("\x1a", 1)[0])
-    words = replaced_words(alike, missing)
-    if how == "fallback":
-        at = next(i for i in range(len(data)) if not _utf8_prefix_ok(data[:i + 1]))
-        return body, ("not UTF-8 throughout (byte %d is no part of a character), so read as Windows-1252" % (at + 1)
-                      + words)
-    if not words and not extra:
-        return body, None
-    return body, "read as " + how + extra + words
-
-
-def _utf8_prefix_ok(data):
-    try:
-        data.decode("utf-8")
-        return True
-    except UnicodeDecodeError as error:
-        return error.reason == "unexpected end of data"
+def page_words(name, data):
+    text, how = read_as_saved(data)
+    return words(text, how)
 
 
 if __name__ == "__main__":
-    # `letters.py FOLDER`: each text into FOLDER, with NAME.mac, its Mac
-    # Roman bytes, and NAME.said, the row's words, beside it.
+    # `letters.py FOLDER`: each text into FOLDER, with NAME.body, its
+    # document's body, and NAME.said, the page row's words, beside it.
     import os
     import sys
-    for row in texts():
-        body, _ = expected(row)
-        for suffix, content in (("", row[1]), (".mac", body), (".said", said(row).encode("utf-8"))):
-            with open(os.path.join(sys.argv[1], row[0] + suffix), "wb") as f:
+    for name, data in texts():
+        body, _ = expected(name, data)
+        for suffix, content in (("", data), (".body", body), (".said", page_words(name, data).encode("utf-8"))):
+            with open(os.path.join(sys.argv[1], name + suffix), "wb") as f:
                 f.write(content)

@@ -11,6 +11,10 @@
 //       byte). EINTR and EAGAIN fail the same way, as the system would
 //       report an interrupted or a would-block call that did nothing. Up
 //       to four faults, each of its own call.
+//   SCRIVLET_CHANGE=OFFSET:BYTE[,OFFSET:BYTE...]
+//       when a file open for reading alone is sought back to its start, the
+//       byte at each OFFSET becomes BYTE (both in hex), as another program
+//       may change a file while it is read.
 //   SCRIVLET_FAULT_LOG=PATH
 //       every call is added to PATH as "OP FD SIZE RESULT"; for close, SIZE
 //       is the path the descriptor was open on, and for open the path
@@ -74,6 +78,10 @@ int real_open(const char* path, int flags, mode_t mode) {
 int real_poll(struct pollfd* fds, nfds_t count, int timeout) {
     static auto call = next_symbol<int (*)(struct pollfd*, nfds_t, int)>("poll");
     return call(fds, count, timeout);
+}
+off_t real_lseek(int fd, off_t offset, int whence) {
+    static auto call = next_symbol<off_t (*)(int, off_t, int)>("lseek");
+    return call(fd, offset, whence);
 }
 
 #define ERRNO_NAME(name) \
@@ -217,4 +225,33 @@ extern "C" int open(const char* path, int flags, ...) {
 extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
     return logged(Op::Poll, count > 0 ? fds[0].fd : -1, static_cast<size_t>(count),
                   failed_or_made(Op::Poll, [&] { return real_poll(fds, count, timeout); }));
+}
+
+namespace {
+
+// Writes SCRIVLET_CHANGE's bytes into the file that `fd` reads.
+void change_file(int fd) {
+    const char* setting = std::getenv("SCRIVLET_CHANGE");
+    if (setting == nullptr || (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY) return;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    int file = real_open(link, O_WRONLY | O_CLOEXEC, 0);
+    if (file == -1) refuse(setting);
+    for (; setting != nullptr && *setting != '\0'; setting = std::strchr(setting, ',')) {
+        if (*setting == ',') ++setting;
+        unsigned long offset = 0;
+        unsigned byte = 0;
+        if (std::sscanf(setting, "%lx:%x", &offset, &byte) != 2) refuse(setting);
+        unsigned char value = static_cast<unsigned char>(byte);
+        if (pwrite(file, &value, 1, static_cast<off_t>(offset)) != 1) refuse(setting);
+    }
+    real_close(file);
+}
+
+}  // namespace
+
+extern "C" off_t lseek(int fd, off_t offset, int whence) {
+    off_t result = real_lseek(fd, offset, whence);
+    if (result == 0 && offset == 0 && whence == SEEK_SET) change_file(fd);
+    return result;
 }

@@ -269,23 +269,24 @@ async function fitsTheWindow(browser, url) {
 }
 
 // Texts as users save them, read as each was saved: every document is the
-// native program's of the text's Mac Roman bytes, worked out in Python, and
-// each row says how its file was read and what was replaced.
+// one worked out in Python (tests/e2e/letters.py), and each row says how its
+// file was read and what its document keeps.
+const TIMES_PROLOGUE = readFileSync(join(here, '..', 'texts', 'times-prologue.txt'));
 async function lettersAsSaved(page, label) {
   const folder = join(work, 'letters');
-  const names = readdirSync(folder).filter((n) => !n.endsWith('.mac') && !n.endsWith('.said')).sort();
-  const {path} = await pickAndDownload(page, names.map((n) => join(folder, n)), false, 'detect');
+  const names = readdirSync(folder).filter((n) => !n.endsWith('.body') && !n.endsWith('.said')).sort();
+  const {path} = await pickAndDownload(page, names.map((n) => join(folder, n)), false, 'as-saved');
   const documents = unzipped(path);
-  const wrong = names.filter((n) => !sameBytes(documents.get(n + '.rtf') || Buffer.alloc(0),
-                                                nativeDocument(join(folder, n + '.mac'), false)));
+  const expected = (n) => Buffer.concat([TIMES_PROLOGUE, readFileSync(join(folder, n + '.body')), Buffer.from('}')]);
+  const wrong = names.filter((n) => !sameBytes(documents.get(n + '.rtf') || Buffer.alloc(0), expected(n)));
   check(documents.size === names.length && wrong.length === 0,
-        `${label}: ${names.length} texts read as saved, each document the native one of its Mac Roman bytes` +
+        `${label}: ${names.length} texts read as saved, each document the one worked out from Unicode's data` +
             (wrong.length ? ` (not: ${wrong.join(', ')})` : ''));
   const rows = await page.evaluate(() => [...document.querySelectorAll('#results li')].map((item) =>
       [item.querySelector('.name').textContent, item.querySelector('.detail').textContent]));
   const words = new Map(rows);
   const unsaid = names.filter((n) => words.get(n) !== 'Times-Roman; ' + readFileSync(join(folder, n + '.said'), 'utf8'));
-  check(unsaid.length === 0, `${label}: each row says how its file was read and what was replaced` +
+  check(unsaid.length === 0, `${label}: each row says how its file was read and what its document keeps` +
                                  (unsaid.length ? ` (not: ${unsaid.map((n) => n + ': ' + words.get(n)).join(' | ')})` : ''));
 }
 
@@ -299,7 +300,7 @@ async function eachReading(page) {
   const recode = (codec) => execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(open(sys.argv[1], ' +
                                                      '"rb").read().decode(sys.argv[2]).encode("mac_roman"))', path, codec]);
   const wrong = [];
-  for (const [reading, bytes] of [['detect', recode('utf-8')], ['utf-8', recode('utf-8')],
+  for (const [reading, bytes] of [['as-saved', recode('utf-8')], ['utf-8', recode('utf-8')],
                                   ['windows-1252', recode('cp1252')], ['as-written', readFileSync(path)]]) {
     const {path: saved} = await pickAndDownload(page, [path], false, reading);
     writeFileSync(mac, bytes);
@@ -379,19 +380,16 @@ async function aLargeFile(page) {
 }
 
 // A UTF-8 file of `megabytes`, an accent on every line, read as saved: its
-// document (by hash) and the renderer's peak memory while it converts.
+// document (by hash), which must be the native drop target's, and the
+// renderer's peak memory while it converts.
 async function convertUtf8(page, megabytes) {
   const line = Buffer.from('Chère Madame, ça coûte 5 € — “voilà”, Łódź\r\n', 'utf8');
   const path = join(work, `accented-${megabytes}.txt`);
   writeFileSync(path, Buffer.alloc(Math.floor(megabytes * 1000 * 1000 / line.length) * line.length, line));
-  const mac = execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode()' +
-                                             '.replace("Ł", "L").replace("ź", "z").encode("mac_roman"))'], {input: line});
-  const macPath = join(work, `accented-${megabytes}.mac`);
-  writeFileSync(macPath, Buffer.alloc(statSync(path).size / line.length * mac.length, mac));
-  const expected = join(work, `accented-${megabytes}.native`);
-  execFileSync('sh', ['-c', '"$0" -I < "$1" > "$2"', native, macPath, expected]);
+  execFileSync(join(dirname(native), 'scrivlet-drop'), [path], {stdio: ['ignore', 'ignore', 'ignore']});
+  const expected = path + '.rtf';
   await page.check('input[value="times"]');
-  await page.check('input[value="detect"]');
+  await page.check('input[value="as-saved"]');
   const download = page.waitForEvent('download', {timeout: 300000});
   let peak = 0;
   const sampler = setInterval(() => {
@@ -402,7 +400,7 @@ async function convertUtf8(page, megabytes) {
   await (await download).saveAs(saved);
   clearInterval(sampler);
   const [got, want] = await Promise.all([sha256OfFile(saved), sha256OfFile(expected)]);
-  for (const done of [path, macPath, expected, saved]) rmSync(done);
+  for (const done of [path, expected, saved]) rmSync(done);
   return {same: got === want, peak};
 }
 
@@ -414,7 +412,7 @@ async function aLargeUtf8File(url) {
   const large = await convertUtf8(page, 200);
   // The renderer's peak is shown, not judged: how much the collector keeps
   // is the browser's, not the page's.
-  check(small.same && large.same, '200 MB of UTF-8, read as saved: the document is the native one of its Mac Roman ' +
+  check(small.same && large.same, '200 MB of UTF-8, read as saved: the document is the native drop target\'s ' +
                                       `(the renderer's peak: ${Math.round(small.peak / 1024)} MiB on 2 MB, ` +
                                       `${Math.round(large.peak / 1024)} MiB on 200 MB)`);
   await browser.close();

@@ -33,7 +33,7 @@ void TextInput::reset(const OsStream& os) {
     status_ = ReadStatus::Reading;
     next_ = end_ = 0;
     holding_cr_ = false;
-    decoder_ = nullptr;
+    source_ = TextSource{};
 }
 
 // Cuts one block read from the system, block[0, size) with the held CR
@@ -42,7 +42,9 @@ void TextInput::reset(const OsStream& os) {
 std::size_t TextInput::cut_read_block(unsigned char* block, std::size_t size) {
     std::size_t held = holding_cr_ ? 1 : 0;
     std::size_t fresh = size - held;
-    auto* ctrl_z = static_cast<unsigned char*>(std::memchr(block + held, kCtrlZ, fresh));
+    // A source's text ends where the source says.
+    auto* ctrl_z =
+        source_.fill == nullptr ? static_cast<unsigned char*>(std::memchr(block + held, kCtrlZ, fresh)) : nullptr;
     if (ctrl_z != nullptr) {
         std::size_t kept = static_cast<std::size_t>(ctrl_z - (block + held));
         // On a device Ctrl-Z ends only its block, unless nothing precedes it.
@@ -74,32 +76,20 @@ void TextInput::read_block() {
         block[-1] = kCR;
         held = 1;
     }
-    std::size_t want = os_.kind == StreamKind::Device ? kDeviceReadSize : kReadBlockSize;
     std::ptrdiff_t got = 0;
-    if (decoder_ == nullptr) {
-        got = os_read(os_.handle, block, want);
+    if (source_.fill != nullptr) {
+        SourceBlock filled = source_.fill(source_.state, block, kReadBlockSize);
+        got = static_cast<std::ptrdiff_t>(filled.size);
+        if (filled.status == SourceStatus::End) status_ = ReadStatus::AtEnd;
+        if (filled.status == SourceStatus::Failed) status_ = ReadStatus::ReadFailed;
     } else {
-        // Read behind the room the decoded block may need, then decoded to
-        // the block's start; at the end, what a cut character becomes.
-        got = os_read(os_.handle, block + kDecodeHeadroom, want - kDecodeHeadroom);
-        if (got > 0) {
-            got = static_cast<std::ptrdiff_t>(
-                decode_block(*decoder_, block + kDecodeHeadroom, static_cast<std::size_t>(got), block));
-            if (got == 0) {  // a byte order mark, or a character still cut
-                next_ = end_ = kPageSize;
-                return;
-            }
+        got = os_read(os_.handle, block, os_.kind == StreamKind::Device ? kDeviceReadSize : kReadBlockSize);
+        if (got < 0) {
+            status_ = ReadStatus::ReadFailed;
+            got = 0;
         } else if (got == 0) {
-            std::size_t last = finish_decoding(*decoder_, block);
-            if (last > 0) status_ = ReadStatus::AtEnd;
-            got = static_cast<std::ptrdiff_t>(last);
+            status_ = ReadStatus::AtEnd;
         }
-    }
-    if (got < 0) {
-        status_ = ReadStatus::ReadFailed;
-        got = 0;
-    } else if (got == 0) {
-        status_ = ReadStatus::AtEnd;
     }
     next_ = kPageSize - held;
     end_ = next_ + cut_read_block(block - held, held + static_cast<std::size_t>(got));
@@ -113,6 +103,11 @@ bool open_text_input(TextInput& in, const char* name) {
 }
 
 void attach_text_input(TextInput& in, const OsStream& os) { in.reset(os); }
+
+void attach_text_source(TextInput& in, TextSource source, const OsStream& os) {
+    in.reset(os);
+    in.source_ = source;
+}
 
 void close_text_input(TextInput& in) {
     if (in.status_ != TextInput::ReadStatus::Closed) os_close(in.os_.handle);
@@ -135,32 +130,3 @@ Span take_span(TextInput& in, std::size_t used) {
 }
 
 bool read_failed(const TextInput& in) { return in.status_ == TextInput::ReadStatus::ReadFailed; }
-
-// Reads the rest of the stream as it is, a block at a time, into `take`;
-// false where a read failed.
-template <typename Take>
-bool TextInput::read_rest(Take take) {
-    make_buffer();
-    for (;;) {
-        std::ptrdiff_t got = os_read(os_.handle, buffer_.get(), kReadBlockSize);
-        if (got <= 0) return got == 0;
-        take(buffer_.get(), static_cast<std::size_t>(got));
-    }
-}
-
-bool survey_input(TextInput& in, Survey& survey) {
-    bool read =
-        in.read_rest([&survey](const unsigned char* bytes, std::size_t size) { survey_bytes(survey, bytes, size); });
-    in.status_ = read ? TextInput::ReadStatus::AtEnd : TextInput::ReadStatus::ReadFailed;
-    finish_survey(survey);
-    return read;
-}
-
-void decode_input(TextInput& in, Decoder* decoder) { in.decoder_ = decoder; }
-
-bool count_rest(TextInput& in) {
-    if (in.decoder_ == nullptr || in.status_ != TextInput::ReadStatus::AtEnd) return true;
-    Decoder& decoder = *in.decoder_;
-    return in.read_rest(
-        [&decoder](const unsigned char* bytes, std::size_t size) { count_unread(decoder, bytes, size); });
-}

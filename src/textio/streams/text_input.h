@@ -1,9 +1,10 @@
 // Reading a text stream, a span at a time: Ctrl-Z ends the input, and a CR
 // that ends one read is held until the next shows whether an LF follows it.
-// The spans keep the rules of textio/translation/contract.h.
+// The spans keep the rules of textio/translation/contract.h. A stream reads
+// a file as it is, or the text a source gives it (textio/streams/text_source.h).
 #pragma once
 
-#include "textio/charsets/decoding.h"
+#include "textio/streams/text_source.h"
 #include "textio/system/os_handles.h"
 
 #include <cstddef>
@@ -31,6 +32,10 @@ public:
     // Opens a named file; the buffer of an earlier file is reused.
     friend bool open_text_input(TextInput& in, const char* name);
     friend void attach_text_input(TextInput& in, const OsStream& os);
+    // Reads what `source` gives, whose text is already cut where it ends;
+    // `os` is the file it comes from, for input_os. Closing the stream
+    // closes `os`.
+    friend void attach_text_source(TextInput& in, TextSource source, const OsStream& os);
     friend void close_text_input(TextInput& in);
     // What the stream reads, for telling whether a file is the one it reads.
     friend const OsStream& input_os(const TextInput& in);
@@ -44,17 +49,6 @@ public:
     // Whether the input ended at a failed read, not at its end.
     friend bool read_failed(const TextInput& in);
 
-    // For the page and the drop targets. Reads the rest of the stream as it
-    // is, Ctrl-Z and all, into `survey`; false where a read failed. The
-    // stream is then at its end.
-    friend bool survey_input(TextInput& in, Survey& survey);
-    // Has `decoder` turn every block read from now on into Mac Roman, or,
-    // with nullptr, no block; it stays the caller's.
-    friend void decode_input(TextInput& in, Decoder* decoder);
-    // Reads what a Ctrl-Z left unread into the decoder's count, so that it
-    // has seen the whole file; false where a read failed.
-    friend bool count_rest(TextInput& in);
-
 private:
     // Where a stream is: open and reading; at its end (end of file, or
     // Ctrl-Z on a file or pipe); stopped by a failed read; or closed, or
@@ -66,8 +60,6 @@ private:
 
     void reset(const OsStream& os);
     void make_buffer();
-    template <typename Take>
-    bool read_rest(Take take);
     std::size_t cut_read_block(unsigned char* block, std::size_t size);
     void read_block();
 
@@ -82,5 +74,6 @@ private:
     // A CR that ended the last block: whether it stays depends on the next
     // byte.
     bool holding_cr_ = false;
-    Decoder* decoder_ = nullptr;
+    // Where the text comes from, where it is not os_ read as it is.
+    TextSource source_;
 };

@@ -1,5 +1,6 @@
 #include "textio/streams/text_output.h"
 
+#include "textio/charsets/utf8.h"
 #include "textio/translation/contract.h"
 
 #include <cstring>
@@ -31,7 +32,7 @@ std::size_t whole_characters(const unsigned char* bytes, std::size_t size) {
     for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
         unsigned char c = bytes[size - back];
         if ((c & 0xC0) == 0x80) continue;  // a continuation byte
-        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        std::size_t length = utf8_lead(c, true).length;
         return length > back ? size - back : size;
     }
     return size;
@@ -159,6 +160,13 @@ void close_text_output(TextOutput& out) {
 }
 
 const OsStream& output_os(const TextOutput& out) { return out.os_; }
+
+void restart_text_output(TextOutput& out) {
+    if (out.failed_) return;
+    out.drop_held();
+    if (!os_truncate(out.os_.handle) || !os_rewind(out.os_.handle)) out.failed_ = true;
+    out.handed_ = out.settled_ = 0;
+}
 
 void write_text(TextOutput& out, std::string_view text) {
     while (!out.failed_ && !text.empty()) {

@@ -62,6 +62,11 @@ public:
     // read.
     friend const OsStream& output_os(const TextOutput& out);
 
+    // Starts the stream's file again from nothing, for a document made anew:
+    // what is held is dropped, the file is cut to length 0 and written from
+    // its start. A failure of either stays.
+    friend void restart_text_output(TextOutput& out);
+
     friend void write_text(TextOutput& out, std::string_view text);
     // Sends what is held to the system now.
     friend void flush_text_output(TextOutput& out);

@@ -1,5 +1,7 @@
 #include "textio/system/name_encoding.h"
 
+#include "textio/charsets/utf8.h"
+
 namespace {
 
 bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -20,43 +22,18 @@ void append_utf16(std::u16string& out, char32_t code) {
 // its own is well formed here: it is how an unpaired one is carried.
 char32_t decode_at(std::string_view utf8, std::size_t at, std::size_t& length) {
     constexpr char32_t kReplacement = 0xFFFD;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-    unsigned char lead = byte(at);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data()) + at;
+    Utf8Lead lead = utf8_lead(bytes[0], true);
     length = 1;
-    if (lead < 0x80) return lead;
-    std::size_t count = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (count == 0 || at + count > utf8.size()) return kReplacement;
-    char32_t code = lead & (0x7F >> count);
-    for (std::size_t i = 1; i < count; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return kReplacement;
-        code = (code << 6) | (byte(at + i) & 0x3F);
+    if (lead.length == 0 || at + lead.length > utf8.size()) return kReplacement;
+    for (unsigned seen = 1; seen < lead.length; ++seen) {
+        if (!utf8_continues(bytes[seen], lead, seen)) return kReplacement;
     }
-    // The shortest form only, and no code point past U+10FFFF.
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[count] || code > 0x10FFFF) return kReplacement;
-    length = count;
-    return code;
+    length = lead.length;
+    return utf8_code(bytes, lead.length);
 }
 
 }  // namespace
-
-void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 std::string utf8_of_utf16(std::u16string_view utf16) {
     std::string out;

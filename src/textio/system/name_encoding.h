@@ -9,8 +9,6 @@
 #include <string_view>
 
 std::string utf8_of_utf16(std::u16string_view utf16);
-// Appends a character's UTF-8 (for a surrogate, its three bytes).
-void append_utf8(std::string& out, char32_t code);
 // The UTF-16 of a name made by utf8_of_utf16, or of any UTF-8: a byte that
 // begins no well-formed sequence becomes U+FFFD.
 std::u16string utf16_of_utf8(std::string_view utf8);

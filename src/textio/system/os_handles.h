@@ -71,7 +71,7 @@ bool os_truncate(OsHandle handle);
 bool os_is_folder(const char* name);
 // Removes a file; false where it cannot.
 bool os_remove(const char* name);
-// Goes back to the start of a file that is read, for a second reading.
+// Goes back to the start of a file, to read it again or to write it anew.
 bool os_rewind(OsHandle handle);
 // The code page that programs of this system save text in, of one or two
 // bytes a character, where it is not Windows-1252: false for 1252, and on

@@ -3,7 +3,7 @@
 // build. Names are taken and opened in UTF-16, as typed.
 #include "textio/system/os_handles.h"
 
-#include "textio/charsets/decoding.h"
+#include "textio/charsets/code_page.h"
 #include "textio/system/name_encoding.h"
 
 #include <windows.h>

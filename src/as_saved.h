@@ -1,0 +1,55 @@
+// The document of a text read as it was saved: the one conversion that the
+// page and the drop targets share, and the words that say what it came to.
+// The console program copies bytes as they are and uses none of this.
+#pragma once
+
+#include "rtf/font_face.h"
+#include "rtf/unicode_text.h"
+#include "textio/charsets/decoder.h"
+#include "textio/streams/decoding_source.h"
+#include "textio/streams/text_input.h"
+#include "textio/streams/text_output.h"
+
+#include <cstdint>
+#include <string>
+
+// How texts are read: as the user asked, with `fallback` for one that is
+// not UTF-8 (Windows-1252, or the code page `code_page` gives).
+struct SavedReading {
+    Reading reading = Reading::AsSaved;
+    Encoding fallback = Encoding::Windows1252;
+    const CodePage* code_page = nullptr;
+};
+
+// What one conversion came to.
+struct AsSavedOutcome {
+    ReadingOutcome reading;
+    // The characters Mac Roman lacks that the document keeps as Unicode.
+    std::uint64_t kept = 0;
+    std::uint64_t kept_distinct = 0;
+    KeptCharacter listed[kListedMost] = {};
+    unsigned listed_count = 0;
+    bool read_failed = false;  // a read failed, or the file could not be read again
+    bool changed = false;      // a byte read twice differed: the document is not the file's
+    std::uint64_t after_ctrl_z = 0;
+};
+
+// The input side of a conversion, made once and used for file after file.
+struct SavedInput {
+    DecodingSource source;
+    TextInput in;
+    KeptCharacters kept;
+};
+
+// Reads `file` (the caller's, which it opened and closes) as `how` says and
+// writes its document to `out`, which it starts again from nothing where
+// the text must be read again.
+AsSavedOutcome convert_as_saved(SavedInput& input, const OsStream& file, TextOutput& out, FontFace font,
+                                const SavedReading& how);
+
+// How the text was read and what its document keeps, in words: "read as
+// UTF-8; ...". `code_page` is the number a code page is named by.
+std::string as_saved_words(const AsSavedOutcome& outcome, unsigned code_page);
+// Whether the words say more than that the text was read as the user's
+// system would read it, with every character Mac Roman has.
+bool as_saved_worth_saying(const AsSavedOutcome& outcome);

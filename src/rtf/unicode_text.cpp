@@ -1,0 +1,197 @@
+#include "rtf/unicode_text.h"
+
+#include "rtf/rtf_writer.h"
+#include "textio/charsets/decoded_text.h"
+#include "textio/translation/translation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kCodePointWords = (kNotACharacter + 63) / 64;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t kSoftHyphen = 0x00AD;
+constexpr char32_t kNonBreakingHyphen = 0x2011;
+constexpr char32_t kLineSeparator = 0x2028;
+
+// Plain characters between two that Mac Roman lacks go through the map
+// here, one at a time, up to this many; a longer stretch goes to the
+// translation, which takes a window at a time.
+constexpr std::size_t kPlainStretchMost = 32;
+
+// What was written into the available buffer, and how much of the span.
+struct Written {
+    std::size_t bytes;
+    std::size_t chars;
+    std::size_t consumed;
+};
+
+char* put_text(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
+
+// A UTF-16 unit as RTF's signed 16-bit number.
+char* put_unit(char* at, char32_t unit) {
+    long n = unit < 0x8000 ? static_cast<long>(unit) : static_cast<long>(unit) - 0x10000;
+    if (n < 0) {
+        *at++ = '-';
+        n = -n;
+    }
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0) *at++ = digits[--count];
+    return at;
+}
+
+// Stores the bytes that `c` is written as; returns how many, and counts a
+// CR put before an LF.
+std::size_t put_mapped(unsigned char* at, const CharMap& map, unsigned char c, std::size_t& line_feeds) {
+    const CharMap::Encoded& e = map.encoded[c];
+    std::memcpy(at, e.bytes, e.size);
+    line_feeds += map.line_feeds[c];
+    return e.size;
+}
+
+// Writes a character Mac Roman lacks: RTF's word for it, or \uN then its
+// fallback, or, without one, \uN inside a group that says no fallback
+// follows; counts it in `kept`. Returns the end.
+unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharMap& map, std::size_t& line_feeds,
+                          KeptCharacters& kept) {
+    char32_t code = lacked.code;
+    unsigned char fallback = lacked.fallback;
+    char* out = reinterpret_cast<char*>(at);
+    if (code == kSoftHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\-"));
+    if (code == kNonBreakingHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\_"));
+    if (code == kLineSeparator) return reinterpret_cast<unsigned char*>(put_text(out, "\\line "));
+    // Bytes that are no character were counted where they were read.
+    if (code == kNotACharacter) {
+        code = kReplacementCharacter;
+    } else {
+        keep(kept, code, fallback);
+    }
+    char32_t low = code;
+    if (code > 0xFFFF) {
+        // The high unit of the pair has no fallback of its own: the
+        // character's one follows its low unit.
+        out = put_text(out, "{\\uc0\\u");
+        out = put_unit(out, 0xD800 + ((code - 0x10000) >> 10));
+        if (fallback != kNoFallback) out = put_text(out, "}");
+        low = 0xDC00 + ((code - 0x10000) & 0x3FF);
+    } else if (fallback == kNoFallback) {
+        out = put_text(out, "{\\uc0");
+    }
+    out = put_text(out, "\\u");
+    out = put_unit(out, low);
+    if (fallback == kNoFallback) {
+        *out++ = '}';
+        return reinterpret_cast<unsigned char*>(out);
+    }
+    // The space ends the control word, so that a fallback of a digit, a
+    // letter or a space is its own.
+    *out++ = ' ';
+    auto* end = reinterpret_cast<unsigned char*>(out);
+    return end + put_mapped(end, map, fallback, line_feeds);
+}
+
+// Writes characters Mac Roman lacks from the span's start, and the short
+// stretches of plain ones between them, while the buffer has room; stops
+// before a long stretch of plain ones.
+Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& map, KeptCharacters& kept) {
+    const unsigned char* src = span.bytes;
+    const unsigned char* const end = span.bytes + span.size;
+    unsigned char* dst = buffer.at;
+    std::size_t line_feeds = 0;
+    auto room_left = [&]() {
+        auto bytes = static_cast<std::size_t>(dst - buffer.at);
+        return bytes < buffer.bytes && (buffer.chars == kUncounted || bytes - line_feeds < buffer.chars);
+    };
+    while (src != end && room_left()) {
+        if (*src == kSub) {
+            dst = put_lacked(dst, lacked_at(src), map, line_feeds, kept);
+            src += kLackedBytes;
+            continue;
+        }
+        std::size_t ahead = static_cast<std::size_t>(end - src);
+        if (ahead > kPlainStretchMost) ahead = kPlainStretchMost;
+        const void* next = std::memchr(src, kSub, ahead);
+        if (next == nullptr) break;
+        for (; src != next; ++src) dst += put_mapped(dst, map, *src, line_feeds);
+    }
+    auto bytes = static_cast<std::size_t>(dst - buffer.at);
+    return Written{bytes, buffer.chars == kUncounted ? 0 : bytes - line_feeds,
+                   static_cast<std::size_t>(src - span.bytes)};
+}
+
+// Reads `in` to its end; reads no more once `out` has failed.
+void copy_unicode_text(TextInput& in, TextOutput& out, const CharMap& map, KeptCharacters& kept) {
+    while (!output_failed(out)) {
+        Span span = next_span(in);
+        if (span.size == 0) return;
+        while (span.size > 0 && !output_failed(out)) {
+            AvailableBuffer buffer = available_buffer(out);
+            const void* sub = std::memchr(span.bytes, kSub, span.size);
+            std::size_t plain = sub == nullptr
+                                    ? span.size
+                                    : static_cast<std::size_t>(static_cast<const unsigned char*>(sub) - span.bytes);
+            std::size_t used = 0;
+            if (plain > 0) {
+                // A stretch of plain characters, which the byte after it, a
+                // SUB or the span's end, keeps within the span's contract.
+                Translated done = translate(span.bytes, plain, buffer.at, buffer.bytes, buffer.chars, map);
+                commit_output(out, Filled{done.bytes, done.chars});
+                used = done.consumed;
+            } else {
+                Written done = write_lacked(span, buffer, map, kept);
+                commit_output(out, Filled{done.bytes, done.chars});
+                used = done.consumed;
+            }
+            span = take_span(in, used);
+        }
+        finish_write(out);
+    }
+}
+
+}  // namespace
+
+void start_keeping(KeptCharacters& kept) {
+    kept.count_ = kept.distinct_ = 0;
+    kept.listed_count_ = 0;
+    if (kept.seen_) std::memset(kept.seen_.get(), 0, kCodePointWords * sizeof(std::uint64_t));
+}
+
+std::uint64_t kept_count(const KeptCharacters& kept) { return kept.count_; }
+std::uint64_t kept_distinct(const KeptCharacters& kept) { return kept.distinct_; }
+
+unsigned kept_listed(const KeptCharacters& kept, const KeptCharacter** listed) {
+    *listed = kept.listed_;
+    return kept.listed_count_;
+}
+
+void keep(KeptCharacters& kept, char32_t code, unsigned char fallback) {
+    ++kept.count_;
+    if (!kept.seen_) kept.seen_.reset(new std::uint64_t[kCodePointWords]());
+    std::uint64_t bit = std::uint64_t{1} << (code & 63);
+    std::uint64_t& word = kept.seen_[code >> 6];
+    if ((word & bit) == 0) {
+        word |= bit;
+        ++kept.distinct_;
+        if (kept.listed_count_ < kListedMost) kept.listed_[kept.listed_count_++] = KeptCharacter{code, 0, fallback};
+    }
+    for (unsigned i = 0; i < kept.listed_count_; ++i) {
+        if (kept.listed_[i].code == code) {
+            ++kept.listed_[i].count;
+            break;
+        }
+    }
+}
+
+void write_rtf_letters(TextInput& in, TextOutput& out, FontFace font, KeptCharacters& kept) {
+    start_keeping(kept);
+    write_rtf_prologue(out, font);
+    copy_unicode_text(in, out, kRtfCharacters, kept);
+    write_text(out, "}");
+}

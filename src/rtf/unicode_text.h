@@ -1,0 +1,47 @@
+// The copy of a text read as saved (textio/charsets/decoded_text.h) into a
+// document: what Mac Roman has goes through the character map, as in any
+// document; what it lacks as RTF's Unicode escape, \uN (N the UTF-16 unit as
+// a signed 16-bit number, a character past U+FFFF as its pair), then the
+// fallback that a reader without Unicode shows instead, or RTF's own word
+// where RTF has one.
+#pragma once
+
+#include "rtf/font_face.h"
+#include "textio/streams/text_input.h"
+#include "textio/streams/text_output.h"
+
+#include <cstdint>
+#include <memory>
+
+// The characters a document keeps as Unicode, with a fallback: each counted,
+// and the first that are distinct listed, each with its count and the
+// fallback written for it (kNoFallback for none).
+constexpr unsigned kListedMost = 10;
+struct KeptCharacter {
+    char32_t code;
+    std::uint64_t count;
+    unsigned char fallback;
+};
+
+class KeptCharacters {
+public:
+    friend void start_keeping(KeptCharacters& kept);
+    friend std::uint64_t kept_count(const KeptCharacters& kept);
+    friend std::uint64_t kept_distinct(const KeptCharacters& kept);
+    // The first kListedMost that are distinct, in the order they came.
+    friend unsigned kept_listed(const KeptCharacters& kept, const KeptCharacter** listed);
+
+    friend void keep(KeptCharacters& kept, char32_t code, unsigned char fallback);
+
+private:
+    std::uint64_t count_ = 0;
+    std::uint64_t distinct_ = 0;
+    KeptCharacter listed_[kListedMost] = {};
+    unsigned listed_count_ = 0;
+    // One bit for each code point seen.
+    std::unique_ptr<std::uint64_t[]> seen_;
+};
+
+// Writes the prologue, the text of `in` to its end, and "}", counting in
+// `kept` what it writes as Unicode; stops early once the output has failed.
+void write_rtf_letters(TextInput& in, TextOutput& out, FontFace font, KeptCharacters& kept);

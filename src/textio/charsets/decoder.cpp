@@ -1,0 +1,485 @@
+#include "textio/charsets/decoder.h"
+
+#include "textio/charsets/unicode_tables.h"
+#include "textio/charsets/utf8.h"
+#include "textio/translation/byte_chunks.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kLF = 0x0A;
+constexpr char32_t kCtrlZ = 0x1A;
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kParagraphSeparator = 0x2029;
+constexpr char32_t kCodePoints = 0x110000;
+
+// A code point's entry in the letters table.
+std::uint16_t letter_of(char32_t code) { return kLetters[kLetterBlockOf[code >> 7]][code & 127]; }
+unsigned char letter_byte(std::uint16_t entry) { return static_cast<unsigned char>(entry & 0xFF); }
+bool in_mac_roman(std::uint16_t entry) { return ((entry >> 8) & 3) == 0; }
+bool without_fallback(std::uint16_t entry) { return ((entry >> 8) & 3) == 2; }
+bool starts_anew(std::uint16_t entry) { return (entry & 0x400) != 0; }
+
+bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Where the first byte at or after `from` that is above 127, a CR or a
+// Ctrl-Z is, before `end`: ASCII that goes out as it came.
+const unsigned char* plain_ascii_end(const unsigned char* from, const unsigned char* end) {
+    const Chunk cr = Chunk{} + kCR;
+    const Chunk ctrl_z = Chunk{} + static_cast<unsigned char>(kCtrlZ);
+    const Chunk high = Chunk{} + 0x7F;
+    while (end - from >= static_cast<std::ptrdiff_t>(kChunkSize)) {
+        Chunk chunk = load_chunk(from);
+        unsigned stops = movemask((chunk > high) | (chunk == cr) | (chunk == ctrl_z));
+        if (stops != 0) return from + __builtin_ctz(stops);
+        from += kChunkSize;
+    }
+    while (from != end && *from < 0x80 && *from != kCR && *from != kCtrlZ) ++from;
+    return from;
+}
+
+// Zero bytes at every other place through most of a block: UTF-16 of
+// mostly ASCII letters, without a mark; the place says the byte order.
+bool zero_bytes_say_utf16(const unsigned char* bytes, std::size_t size, bool* big_endian) {
+    std::size_t units = size / 2;
+    if (units == 0) return false;
+    std::size_t zeros[2] = {0, 0};
+    for (std::size_t i = 0; i < 2 * units; ++i) zeros[i & 1] += bytes[i] == 0 ? 1 : 0;
+    for (std::size_t at = 0; at < 2; ++at) {
+        if (2 * zeros[at] > units && 10 * zeros[1 - at] < units) {
+            *big_endian = at == 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// One call of decode_text: where it reads and writes, the last point it may
+// stop at, and what it holds. A character that normalization begins afresh
+// before is written at once and held, since a mark after it may yet join
+// it; marks gather in a segment with it until the next such character.
+struct Decoder::Pass {
+    const unsigned char* start;
+    const unsigned char* in;
+    const unsigned char* end;
+    bool last;
+    unsigned char* out_start;
+    unsigned char* out;
+    unsigned char* out_limit;
+    // Where the held character (or the segment) begins: everything before
+    // it is final, and a call that stops goes back to here.
+    const unsigned char* safe_in;
+    unsigned char* safe_out;
+    bool holding;
+    char32_t held;
+    std::uint16_t held_entry;
+    // The bytes a held U+FFFD stands for; 0 for a character of the text.
+    std::uint64_t held_broken;
+    bool in_segment;
+    char32_t segment[kSegmentMost];
+    std::size_t segment_size;
+};
+
+void start_decoding(Decoder& d, Reading reading, Encoding fallback, const CodePage* code_page) {
+    d.reading_ = reading;
+    d.fallback_ = fallback;
+    d.code_page_ = code_page;
+    d.state_ = DecoderState::Decoding;
+    d.offset_ = 0;
+    d.mark_left_ = 0;
+    d.beyond_ascii_ = false;
+    d.outcome_ = ReadingOutcome{};
+    d.tentative_ = reading == Reading::AsSaved;
+    d.outcome_.encoding = reading == Reading::Windows1252 ? Encoding::Windows1252 : Encoding::Utf8;
+    d.outcome_.found = reading == Reading::AsSaved ? Found::Utf8Throughout : Found::Asked;
+}
+
+void choose_encoding(Decoder& d, const unsigned char* first, std::size_t size) {
+    auto starts_with = [first, size](const char* mark, std::size_t length) {
+        return size >= length && std::memcmp(first, mark, length) == 0;
+    };
+    if (d.reading_ == Reading::Windows1252) return;
+    if (starts_with("\xEF\xBB\xBF", 3)) {
+        d.mark_left_ = 3;
+        d.tentative_ = false;
+        if (d.reading_ == Reading::AsSaved) d.outcome_.found = Found::Mark;
+        return;
+    }
+    if (d.reading_ != Reading::AsSaved) return;
+    bool big_endian = false;
+    if (starts_with("\xFF\xFE", 2) || starts_with("\xFE\xFF", 2)) {
+        big_endian = first[0] == 0xFE;
+        d.mark_left_ = 2;
+        d.outcome_.found = Found::Mark;
+    } else if (zero_bytes_say_utf16(first, size, &big_endian)) {
+        d.outcome_.found = Found::ZeroBytes;
+    } else {
+        return;
+    }
+    d.tentative_ = false;
+    d.outcome_.encoding = big_endian ? Encoding::Utf16Be : Encoding::Utf16Le;
+}
+
+void decode_again_in_fallback(Decoder& d) {
+    std::uint64_t at = d.outcome_.contradicted_at;
+    start_decoding(d, d.reading_, d.fallback_, d.code_page_);
+    d.tentative_ = false;
+    d.outcome_.encoding = d.fallback_;
+    d.outcome_.found = Found::Contradicted;
+    d.outcome_.contradicted_at = at;
+}
+
+DecoderState decoder_state(const Decoder& d) { return d.state_; }
+bool may_be_contradicted(const Decoder& d) { return d.tentative_ && d.state_ == DecoderState::Decoding; }
+const ReadingOutcome& reading_outcome(const Decoder& d) { return d.outcome_; }
+
+// Writes a character: its Mac Roman byte, or the five bytes of one that
+// Mac Roman lacks.
+void Decoder::put(Pass& p, char32_t code, std::uint16_t entry) {
+    if (in_mac_roman(entry)) {
+        *p.out++ = letter_byte(entry);
+        return;
+    }
+    store_lacked(p.out, LackedCharacter{code, without_fallback(entry) ? kNoFallback : letter_byte(entry)});
+    p.out += kLackedBytes;
+}
+
+// The held character is final: bytes it stands for are counted.
+void Decoder::commit_held(Pass& p) {
+    if (!p.holding) return;
+    p.holding = false;
+    if (p.held_broken == 0) return;
+    if (outcome_.broken_bytes == 0) outcome_.first_broken = offset_ + static_cast<std::uint64_t>(p.safe_in - p.start);
+    outcome_.broken_bytes += p.held_broken;
+}
+
+// Writes the segment's composition.
+void Decoder::flush_segment(Pass& p) {
+    char32_t composed[kComposedMost];
+    std::size_t count = compose_segment(p.segment, p.segment_size, composed);
+    for (std::size_t i = 0; i < count; ++i) put(p, composed[i], letter_of(composed[i]));
+    p.in_segment = false;
+    p.segment_size = 0;
+}
+
+// Everything before `at` is final.
+void Decoder::settle(Pass& p) {
+    if (p.in_segment) {
+        flush_segment(p);
+    } else {
+        commit_held(p);
+    }
+}
+
+// Takes one decoded character, which begins at `at`; `broken` is the number
+// of bytes that are no character where it stands for them, 0 for a
+// character of the text.
+void Decoder::take(Pass& p, char32_t code, const unsigned char* at, std::uint64_t broken) {
+    if (code == kParagraphSeparator) code = kLF;
+    std::uint16_t entry = letter_of(code);
+    if (starts_anew(entry)) {
+        settle(p);
+        p.safe_in = at;
+        p.safe_out = p.out;
+        put(p, broken != 0 ? kNotACharacter : code, entry);
+        p.holding = true;
+        p.held = code;
+        p.held_entry = entry;
+        p.held_broken = broken;
+        return;
+    }
+    if (!p.in_segment) {
+        p.in_segment = true;
+        p.segment_size = 0;
+        if (p.holding && p.held_broken == 0) {
+            // The held character begins the segment.
+            p.out = p.safe_out;
+            p.segment[p.segment_size++] = p.held;
+            p.holding = false;
+        } else {
+            // A U+FFFD joins nothing: a mark after it begins a segment alone.
+            commit_held(p);
+            p.safe_in = at;
+            p.safe_out = p.out;
+        }
+    } else if (p.segment_size == kSegmentMost) {
+        // A run of marks longer than a segment: what came so far is composed
+        // alone, and the rest goes on from here.
+        flush_segment(p);
+        p.in_segment = true;
+        p.safe_in = at;
+        p.safe_out = p.out;
+    }
+    p.segment[p.segment_size++] = code;
+}
+
+// A Ctrl-Z at `at` ends the text.
+void Decoder::end_text(Pass& p, const unsigned char* at) {
+    settle(p);
+    state_ = DecoderState::Ended;
+    outcome_.ctrl_z = true;
+    outcome_.ctrl_z_at = offset_ + static_cast<std::uint64_t>(at - p.start);
+}
+
+// ASCII as it is, up to a CR, a Ctrl-Z or a byte above 127; or the CR or
+// the Ctrl-Z there. False where it must stop.
+bool Decoder::ascii_run(Pass& p) {
+    auto room = static_cast<std::size_t>(p.out_limit - p.out);
+    const unsigned char* limit = static_cast<std::size_t>(p.end - p.in) > room ? p.in + room : p.end;
+    const unsigned char* run_end = plain_ascii_end(p.in, limit);
+    if (run_end != p.in) {
+        settle(p);
+        auto size = static_cast<std::size_t>(run_end - p.in);
+        std::memcpy(p.out, p.in, size);
+        p.out += size;
+        p.safe_in = run_end - 1;
+        p.safe_out = p.out - 1;
+        p.holding = true;
+        p.held = run_end[-1];
+        p.held_entry = letter_of(p.held);
+        p.held_broken = 0;
+        p.in = run_end;
+        return true;
+    }
+    if (*p.in == kCtrlZ) {
+        end_text(p, p.in);
+        p.in += 1;
+        return false;
+    }
+    // A CR: with an LF after it, or alone, one line end.
+    if (p.end - p.in < 2 && !p.last) return false;
+    bool pair = p.end - p.in >= 2 && p.in[1] == kLF;
+    take(p, kLF, p.in, 0);
+    p.in += pair ? 2 : 1;
+    return true;
+}
+
+// Bytes that are no character: a U+FFFD for them, or, in UTF-8 that a byte
+// may still contradict, a reading in the fallback.
+bool Decoder::broken_utf8(Pass& p, unsigned size) {
+    if (tentative_) {
+        tentative_ = false;
+        outcome_.contradicted_at = offset_ + static_cast<std::uint64_t>(p.in - p.start);
+        if (beyond_ascii_) {
+            state_ = DecoderState::Contradicted;
+            return false;
+        }
+        // ASCII alone so far, which reads the same in the fallback.
+        outcome_.encoding = fallback_;
+        outcome_.found = Found::NotUtf8;
+        return true;
+    }
+    beyond_ascii_ = true;
+    take(p, kReplacement, p.in, size);
+    p.in += size;
+    return true;
+}
+
+// ASCII, CR LF, and two-byte characters that Mac Roman has and that
+// normalization begins afresh before, as most text is: a chunk at a time,
+// without a segment's bookkeeping, which only the last character taken
+// needs. Stops before anything else.
+void Decoder::fast_run(Pass& p) {
+    // One signed comparison stops at every byte above 127 and every control;
+    // a control other than CR and Ctrl-Z is then taken as it is.
+    typedef signed char Signed __attribute__((vector_size(kChunkSize)));
+    const Signed space = Signed{} + ' ';
+    const unsigned char* in = p.in;
+    unsigned char* out = p.out;
+    const unsigned char* last_in = nullptr;
+    unsigned char* last_out = nullptr;
+    // The output never grows past the input here, so one bound keeps a
+    // chunk's load within the input and its store within the room.
+    std::size_t room = static_cast<std::size_t>(p.out_limit - p.out);
+    const unsigned char* end = static_cast<std::size_t>(p.end - in) < room ? p.end : in + room;
+    while (end - in >= static_cast<std::ptrdiff_t>(kChunkSize)) {
+        Chunk chunk = load_chunk(in);
+        unsigned stops = movemask(reinterpret_cast<Signed>(chunk) < space);
+        // The chunk is stored whole: the bytes before the first stop are
+        // right, and what follows is written over.
+        std::memcpy(out, &chunk, kChunkSize);
+        if (stops == 0) {
+            last_in = in + kChunkSize - 1;
+            last_out = out + kChunkSize - 1;
+            in += kChunkSize;
+            out += kChunkSize;
+            continue;
+        }
+        auto plain = static_cast<unsigned>(__builtin_ctz(stops));
+        if (plain > 0) {
+            last_in = in + plain - 1;
+            last_out = out + plain - 1;
+        }
+        in += plain;
+        out += plain;
+        unsigned char byte = in[0];
+        if (byte < 0x80) {
+            if (byte == kCtrlZ || (byte == kCR && in[1] != kLF)) break;
+            // CR LF is one LF; any other control is itself.
+            last_in = in;
+            last_out = out;
+            *out++ = byte == kCR ? kLF : byte;
+            in += byte == kCR ? 2 : 1;
+            continue;
+        }
+        if (byte < 0xC2 || byte >= 0xE0 || (in[1] & 0xC0) != 0x80) break;
+        char32_t code = (char32_t{byte & 0x1Fu} << 6) | (in[1] & 0x3Fu);
+        std::uint16_t entry = letter_of(code);
+        if (!in_mac_roman(entry) || !starts_anew(entry)) break;
+        beyond_ascii_ = true;
+        last_in = in;
+        last_out = out;
+        *out++ = letter_byte(entry);
+        in += 2;
+    }
+    if (in == p.in) return;
+    commit_held(p);
+    p.in = in;
+    p.out = out;
+    p.safe_in = last_in;
+    p.safe_out = last_out;
+    p.holding = true;
+    p.held = *last_in < 0x80 ? (*last_in == kCR ? kLF : *last_in) : utf8_code(last_in, 2);
+    p.held_entry = letter_of(p.held);
+    p.held_broken = 0;
+}
+
+bool Decoder::utf8_step(Pass& p) {
+    if (!p.in_segment) {
+        fast_run(p);
+        if (p.in == p.end || p.out >= p.out_limit) return true;
+    }
+    unsigned char byte = *p.in;
+    if (byte < 0x80) return ascii_run(p);
+    Utf8Lead lead = utf8_lead(byte);
+    auto available = static_cast<std::size_t>(p.end - p.in);
+    unsigned seen = 1;
+    while (seen < lead.length && seen < available && utf8_continues(p.in[seen], lead, seen)) ++seen;
+    if (lead.length != 0 && seen == lead.length) {
+        beyond_ascii_ = true;
+        take(p, utf8_code(p.in, lead.length), p.in, 0);
+        p.in += lead.length;
+        return true;
+    }
+    // A character cut by the end of the block waits for the rest.
+    if (lead.length != 0 && seen == available && !p.last) return false;
+    return broken_utf8(p, seen);
+}
+
+bool Decoder::utf16_step(Pass& p, bool big_endian) {
+    auto unit_at = [big_endian](const unsigned char* at) {
+        return static_cast<char32_t>(big_endian ? (at[0] << 8) | at[1] : (at[1] << 8) | at[0]);
+    };
+    auto available = static_cast<std::size_t>(p.end - p.in);
+    if (available < 2) {
+        // An odd last byte.
+        if (!p.last) return false;
+        take(p, kReplacement, p.in, 1);
+        p.in += 1;
+        return true;
+    }
+    char32_t unit = unit_at(p.in);
+    if (unit == kCtrlZ) {
+        end_text(p, p.in);
+        p.in += 2;
+        return false;
+    }
+    if (unit == kCR) {
+        if (available < 4 && !p.last) return false;
+        bool pair = available >= 4 && unit_at(p.in + 2) == kLF;
+        take(p, kLF, p.in, 0);
+        p.in += pair ? 4 : 2;
+        return true;
+    }
+    if (unit >= 0x80) beyond_ascii_ = true;
+    if (is_high_surrogate(unit)) {
+        if (available < 4 && !p.last) return false;
+        char32_t low = available >= 4 ? unit_at(p.in + 2) : 0;
+        if (is_low_surrogate(low)) {
+            take(p, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), p.in, 0);
+            p.in += 4;
+            return true;
+        }
+    }
+    if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+        take(p, kReplacement, p.in, 2);
+    } else {
+        take(p, unit, p.in, 0);
+    }
+    p.in += 2;
+    return true;
+}
+
+// Windows-1252, or the system's code page.
+bool Decoder::byte_step(Pass& p) {
+    unsigned char byte = *p.in;
+    if (byte < 0x80) return ascii_run(p);
+    beyond_ascii_ = true;
+    char32_t code = 0;
+    std::size_t size = 1;
+    if (outcome_.encoding == Encoding::CodePage) {
+        const CodePage& page = *code_page_;
+        if (page.pair_of != nullptr && page.lead[byte]) {
+            if (p.end - p.in < 2 && !p.last) return false;
+            // A lead byte with no byte after it that could go on it is no
+            // character; a pair the page does not define is one.
+            if (p.end - p.in >= 2 && p.in[1] >= kLeastTrailByte) {
+                size = 2;
+                code = page.pair_of(page.number, p.in);
+            }
+        } else {
+            code = page.of_byte[byte];
+        }
+    } else {
+        code = byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+    }
+    take(p, code == 0 ? kReplacement : code, p.in, code == 0 ? size : 0);
+    p.in += size;
+    return true;
+}
+
+Decoder::Step decode_text(Decoder& d, const unsigned char* bytes, std::size_t size, bool last, unsigned char* out,
+                          std::size_t room) {
+    Decoder::Pass p{};
+    p.start = p.in = bytes;
+    p.end = bytes + size;
+    p.last = last;
+    p.out_start = p.out = out;
+    p.out_limit = room > kDecodeOverrun ? out + (room - kDecodeOverrun) : out;
+    std::size_t mark = d.mark_left_ < size ? d.mark_left_ : size;
+    p.in += mark;
+    d.mark_left_ -= static_cast<unsigned>(mark);
+    p.safe_in = p.in;
+    p.safe_out = p.out;
+    while (d.state_ == DecoderState::Decoding && p.in != p.end && p.out < p.out_limit) {
+        bool more = false;
+        switch (d.outcome_.encoding) {
+        case Encoding::Utf8: more = d.utf8_step(p); break;
+        case Encoding::Utf16Le: more = d.utf16_step(p, false); break;
+        case Encoding::Utf16Be: more = d.utf16_step(p, true); break;
+        case Encoding::Windows1252:
+        case Encoding::CodePage: more = d.byte_step(p); break;
+        }
+        if (!more) break;
+    }
+    Decoder::Step step{};
+    if (d.state_ == DecoderState::Decoding && !(last && p.in == p.end)) {
+        // The held character, and a segment, go again in the next call.
+        step = {static_cast<std::size_t>(p.safe_in - p.start), static_cast<std::size_t>(p.safe_out - p.out_start)};
+    } else {
+        if (d.state_ == DecoderState::Decoding) d.settle(p);
+        step = {static_cast<std::size_t>(p.in - p.start), static_cast<std::size_t>(p.out - p.out_start)};
+    }
+    d.offset_ += step.consumed;
+    d.outcome_.beyond_ascii = d.beyond_ascii_;
+    return step;
+}
+
+char32_t mac_roman_character(unsigned char byte) { return byte < 0x80 ? byte : kMacRomanHigh[byte - 0x80]; }
+
+bool named_by_code_point(char32_t code) { return code >= kCodePoints || (letter_of(code) & 0x800) != 0; }
