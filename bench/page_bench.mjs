@@ -1,5 +1,6 @@
 // The browser page against the native program on the same file, side by
-// side: in each round the native program converts the file to its .rtf,
+// side: in each round the native program (the console program, or a drop
+// target, which takes the file's name alone) converts the file to its .rtf,
 // then the page converts it in chromium (from the file chosen to its
 // document ready to download), in alternating order. While the page
 // converts, the resident memory of chromium's largest renderer (the page's,
@@ -41,9 +42,10 @@ const pageRun = async () => {
   return {seconds, peak};
 };
 
+const nativeArguments = native.endsWith('scrivlet-drop') ? [file] : ['-', file];
 const nativeRun = () => {
   const start = performance.now();
-  execFileSync(native, ['-', file]);
+  execFileSync(native, nativeArguments, {stdio: ['ignore', 'ignore', 'ignore']});
   const seconds = (performance.now() - start) / 1000;
   rmSync(file + '.rtf');
   return seconds;

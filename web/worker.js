@@ -8,17 +8,18 @@
 // went wrong in it.
 //
 // Where the browser lets a WebAssembly call wait for a promise (JavaScript
-// Promise Integration), the file is read as a stream into one buffer that
-// is used again and again. Elsewhere each slice is read at once into a new
-// buffer (FileReaderSync), which the collector frees only late, since the
-// conversion gives it no idle moment: the worker's memory then grows by
-// some hundreds of megabytes on a file of a gigabyte.
+// Promise Integration), the file is read as a stream into two buffers used
+// in turn, the browser filling one while the program takes the other.
+// Elsewhere each slice is read at once into a new buffer (FileReaderSync),
+// which the collector frees only late, since the conversion gives it no
+// idle moment: the worker's memory then grows by some hundreds of megabytes
+// on a file of a gigabyte.
 'use strict';
 
 const WASI_ERRNO = {success: 0, badf: 8, inval: 28, io: 29, noent: 44, nosys: 52, spipe: 70};
 const FILETYPE = {characterDevice: 2, regularFile: 4};
-const READ_AHEAD = 1024 * 1024;  // bytes of the file read from the browser at once, at most
-const PART_SIZE = 1024 * 1024;   // bytes of output gathered into one Blob part
+const READ_AHEAD = 8 * 1024 * 1024;  // bytes of the file read from the browser at once, at most
+const PART_SIZE = 4 * 1024 * 1024;   // bytes of output gathered into one Blob part
 
 let compiled = null;
 
@@ -68,40 +69,52 @@ class BlobSink {
 
 const CAN_SUSPEND = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
 
-// A File read forward as a stream, into one buffer of READ_AHEAD bytes;
-// rejects with what the browser throws when it cannot read the file.
+// A File read forward as a stream, into two buffers of READ_AHEAD bytes
+// used in turn: while the program takes one, the browser fills the other.
+// Rejects with what the browser throws when it cannot read the file.
 class StreamSource {
   constructor(file) {
     this.file = file;
-    this.reader = file.stream().getReader({mode: 'byob'});
-    this.buffer = new ArrayBuffer(READ_AHEAD);
-    this.slice = new Uint8Array(0);
-    this.from = 0;
-    this.position = 0;
-    this.ended = false;
+    this.spare = new ArrayBuffer(READ_AHEAD);
     this.passes = 0;
+    this.start(new ArrayBuffer(READ_AHEAD));
   }
 
-  // Back to the file's start, for the program's second reading.
-  rewind() {
-    this.reader.cancel().catch(() => {});
+  start(buffer) {
     this.reader = this.file.stream().getReader({mode: 'byob'});
     this.slice = new Uint8Array(0);
     this.from = 0;
     this.position = 0;
     this.ended = false;
+    this.next = this.fetch(buffer);
+  }
+
+  // The next slice of the file, into `buffer`; a failure waits for the
+  // read that meets it.
+  fetch(buffer) {
+    const next = this.reader.read(new Uint8Array(buffer));
+    next.catch(() => {});
+    return next;
+  }
+
+  // Back to the file's start, for the program's second reading.
+  rewind() {
+    this.reader.cancel().catch(() => {});
     this.passes++;
+    this.start(new ArrayBuffer(READ_AHEAD));
   }
 
   // Copies what is next into the view that `into` gives once the bytes are
   // there, since the module's memory must not be looked at across a wait.
   async read(into) {
     if (this.from === this.slice.length && !this.ended) {
-      const {value, done} = await this.reader.read(new Uint8Array(this.buffer));
-      if (value) this.buffer = value.buffer;
+      const {value, done} = await this.next;
+      const spare = this.spare;
+      if (value) this.spare = value.buffer;
       this.slice = done ? new Uint8Array(0) : value;
       this.from = 0;
       this.ended = done;
+      if (!done) this.next = this.fetch(spare);
     }
     const target = into();
     const count = Math.min(target.length, this.slice.length - this.from);

@@ -8,9 +8,36 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
-
 constexpr std::size_t kCodePointWords = (kNotACharacter + 63) / 64;
+
+void keep(KeptCharacters& kept, char32_t code, unsigned char fallback) {
+    ++kept.count_;
+    std::uint64_t bit = std::uint64_t{1} << (code & 63);
+    std::uint64_t& word = kept.seen_[code >> 6];
+    unsigned char& slot = kept.listed_slot_[code & 63];
+    if ((word & bit) == 0) {
+        word |= bit;
+        ++kept.distinct_;
+        if (kept.listed_count_ < kListedMost) {
+            kept.listed_[kept.listed_count_++] = KeptCharacter{code, 1, fallback};
+            if (slot == 0) slot = static_cast<unsigned char>(kept.listed_count_);
+        }
+        return;
+    }
+    if (slot == 0) return;
+    if (kept.listed_[slot - 1].code == code) {
+        ++kept.listed_[slot - 1].count;
+        return;
+    }
+    for (unsigned i = 0; i < kept.listed_count_; ++i) {
+        if (kept.listed_[i].code == code) {
+            ++kept.listed_[i].count;
+            return;
+        }
+    }
+}
+
+namespace {
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char32_t kSoftHyphen = 0x00AD;
 constexpr char32_t kNonBreakingHyphen = 0x2011;
@@ -30,53 +57,41 @@ struct Written {
 
 char* put_text(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
 
-// A UTF-16 unit as RTF's signed 16-bit number.
+// A UTF-16 unit as RTF's signed 16-bit number: at most five digits, each
+// put in its place from the last.
 char* put_unit(char* at, char32_t unit) {
-    long n = unit < 0x8000 ? static_cast<long>(unit) : static_cast<long>(unit) - 0x10000;
-    if (n < 0) {
+    unsigned n = unit;
+    if (n >= 0x8000) {
         *at++ = '-';
-        n = -n;
+        n = 0x10000 - n;
     }
-    char digits[8];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
+    unsigned digits = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5;
+    for (unsigned i = digits; i > 0; --i) {
+        at[i - 1] = static_cast<char>('0' + n % 10);
         n /= 10;
-    } while (n > 0);
-    while (count > 0) *at++ = digits[--count];
-    return at;
+    }
+    return at + digits;
 }
 
-// Stores the bytes that `c` is written as; returns how many, and counts a
-// CR put before an LF.
+// Stores the bytes that `c` is written as, with one move of eight bytes
+// (the buffer has room past what is written for it); returns how many, and
+// counts a CR put before an LF.
 std::size_t put_mapped(unsigned char* at, const CharMap& map, unsigned char c, std::size_t& line_feeds) {
-    const CharMap::Encoded& e = map.encoded[c];
-    std::memcpy(at, e.bytes, e.size);
+    static_assert(sizeof(CharMap::Encoded) == 8, "a character is stored with one move of eight bytes");
+    std::memcpy(at, &map.encoded[c], sizeof(CharMap::Encoded));
     line_feeds += map.line_feeds[c];
-    return e.size;
+    return map.encoded[c].size;
 }
 
-// Writes a character Mac Roman lacks: RTF's word for it, or \uN then its
+// Writes the escape of a character Mac Roman lacks at `out`: \uN then its
 // fallback, or, without one, \uN inside a group that says no fallback
-// follows; counts it in `kept`. Returns the end.
-unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharMap& map, std::size_t& line_feeds,
-                          KeptCharacters& kept) {
+// follows; a character past U+FFFF as its pair, whose high unit has no
+// fallback of its own. Returns the end.
+char* put_escape(char* out, LackedCharacter lacked, const CharMap& map) {
     char32_t code = lacked.code;
     unsigned char fallback = lacked.fallback;
-    char* out = reinterpret_cast<char*>(at);
-    if (code == kSoftHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\-"));
-    if (code == kNonBreakingHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\_"));
-    if (code == kLineSeparator) return reinterpret_cast<unsigned char*>(put_text(out, "\\line "));
-    // Bytes that are no character were counted where they were read.
-    if (code == kNotACharacter) {
-        code = kReplacementCharacter;
-    } else {
-        keep(kept, code, fallback);
-    }
     char32_t low = code;
     if (code > 0xFFFF) {
-        // The high unit of the pair has no fallback of its own: the
-        // character's one follows its low unit.
         out = put_text(out, "{\\uc0\\u");
         out = put_unit(out, 0xD800 + ((code - 0x10000) >> 10));
         if (fallback != kNoFallback) out = put_text(out, "}");
@@ -88,19 +103,60 @@ unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharM
     out = put_unit(out, low);
     if (fallback == kNoFallback) {
         *out++ = '}';
-        return reinterpret_cast<unsigned char*>(out);
+        return out;
     }
     // The space ends the control word, so that a fallback of a digit, a
     // letter or a space is its own.
     *out++ = ' ';
-    auto* end = reinterpret_cast<unsigned char*>(out);
-    return end + put_mapped(end, map, fallback, line_feeds);
+    std::size_t line_feeds = 0;
+    return out + put_mapped(reinterpret_cast<unsigned char*>(out), map, fallback, line_feeds);
+}
+
+// The escapes written last, one for each of the places that a code point's
+// low bits give: a text uses some hundreds of characters again and again,
+// and each is then copied whole.
+struct EscapeCache {
+    static constexpr std::size_t kPlaces = 256;
+    static constexpr std::size_t kLongest = 32;
+    struct Escape {
+        char32_t code = kNotACharacter;
+        unsigned char size = 0;
+        char bytes[kLongest] = {};
+    };
+    Escape escapes[kPlaces];
+};
+
+// Writes a character Mac Roman lacks: RTF's word for it, or its escape;
+// counts it in `kept`. Returns the end.
+unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharMap& map, EscapeCache& cache,
+                          KeptCharacters& kept) {
+    char32_t code = lacked.code;
+    char* out = reinterpret_cast<char*>(at);
+    if (code == kSoftHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\-"));
+    if (code == kNonBreakingHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\_"));
+    if (code == kLineSeparator) return reinterpret_cast<unsigned char*>(put_text(out, "\\line "));
+    // Bytes that are no character were counted where they were read.
+    if (code == kNotACharacter) {
+        code = kReplacementCharacter;
+    } else {
+        keep(kept, code, lacked.fallback);
+    }
+    EscapeCache::Escape& escape = cache.escapes[code % EscapeCache::kPlaces];
+    if (escape.code != code) {
+        escape.code = code;
+        char* end = put_escape(escape.bytes, LackedCharacter{code, lacked.fallback}, map);
+        escape.size = static_cast<unsigned char>(end - escape.bytes);
+    }
+    // Copied whole: the buffer has room past what is written for it.
+    std::memcpy(out, escape.bytes, EscapeCache::kLongest);
+    return at + escape.size;
 }
 
 // Writes characters Mac Roman lacks from the span's start, and the short
 // stretches of plain ones between them, while the buffer has room; stops
 // before a long stretch of plain ones.
-Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& map, KeptCharacters& kept) {
+Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& map, EscapeCache& cache,
+                     KeptCharacters& kept) {
     const unsigned char* src = span.bytes;
     const unsigned char* const end = span.bytes + span.size;
     unsigned char* dst = buffer.at;
@@ -111,7 +167,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& ma
     };
     while (src != end && room_left()) {
         if (*src == kSub) {
-            dst = put_lacked(dst, lacked_at(src), map, line_feeds, kept);
+            dst = put_lacked(dst, lacked_at(src), map, cache, kept);
             src += kLackedBytes;
             continue;
         }
@@ -128,6 +184,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& ma
 
 // Reads `in` to its end; reads no more once `out` has failed.
 void copy_unicode_text(TextInput& in, TextOutput& out, const CharMap& map, KeptCharacters& kept) {
+    EscapeCache cache;
     while (!output_failed(out)) {
         Span span = next_span(in);
         if (span.size == 0) return;
@@ -145,7 +202,7 @@ void copy_unicode_text(TextInput& in, TextOutput& out, const CharMap& map, KeptC
                 commit_output(out, Filled{done.bytes, done.chars});
                 used = done.consumed;
             } else {
-                Written done = write_lacked(span, buffer, map, kept);
+                Written done = write_lacked(span, buffer, map, cache, kept);
                 commit_output(out, Filled{done.bytes, done.chars});
                 used = done.consumed;
             }
@@ -158,9 +215,11 @@ void copy_unicode_text(TextInput& in, TextOutput& out, const CharMap& map, KeptC
 }  // namespace
 
 void start_keeping(KeptCharacters& kept) {
+    if (!kept.seen_) kept.seen_.reset(new std::uint64_t[kCodePointWords]());
     kept.count_ = kept.distinct_ = 0;
     kept.listed_count_ = 0;
-    if (kept.seen_) std::memset(kept.seen_.get(), 0, kCodePointWords * sizeof(std::uint64_t));
+    std::memset(kept.listed_slot_, 0, sizeof kept.listed_slot_);
+    std::memset(kept.seen_.get(), 0, kCodePointWords * sizeof(std::uint64_t));
 }
 
 std::uint64_t kept_count(const KeptCharacters& kept) { return kept.count_; }
@@ -169,24 +228,6 @@ std::uint64_t kept_distinct(const KeptCharacters& kept) { return kept.distinct_;
 unsigned kept_listed(const KeptCharacters& kept, const KeptCharacter** listed) {
     *listed = kept.listed_;
     return kept.listed_count_;
-}
-
-void keep(KeptCharacters& kept, char32_t code, unsigned char fallback) {
-    ++kept.count_;
-    if (!kept.seen_) kept.seen_.reset(new std::uint64_t[kCodePointWords]());
-    std::uint64_t bit = std::uint64_t{1} << (code & 63);
-    std::uint64_t& word = kept.seen_[code >> 6];
-    if ((word & bit) == 0) {
-        word |= bit;
-        ++kept.distinct_;
-        if (kept.listed_count_ < kListedMost) kept.listed_[kept.listed_count_++] = KeptCharacter{code, 0, fallback};
-    }
-    for (unsigned i = 0; i < kept.listed_count_; ++i) {
-        if (kept.listed_[i].code == code) {
-            ++kept.listed_[i].count;
-            break;
-        }
-    }
 }
 
 void write_rtf_letters(TextInput& in, TextOutput& out, FontFace font, KeptCharacters& kept) {

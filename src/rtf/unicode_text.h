@@ -38,6 +38,10 @@ private:
     std::uint64_t distinct_ = 0;
     KeptCharacter listed_[kListedMost] = {};
     unsigned listed_count_ = 0;
+    // For the low six bits of a code, the first listed with them (its place
+    // in listed_, from 1; 0 for none): most codes are found, or known not to
+    // be listed, without a search.
+    unsigned char listed_slot_[64] = {};
     // One bit for each code point seen.
     std::unique_ptr<std::uint64_t[]> seen_;
 };

@@ -362,6 +362,13 @@ CASES = [
     *[Case(f"on an x86-64 processor {cpu}", ["-", "scanned"], files={"scanned": SCANNED},
            created={"scanned.rtf": document(SCANNED)}, cpu=cpu, needs=(X86_64_CPUS,))
       for cpu in ("max", "max,-avx2", "max,-xsave", "qemu64")],
+    # The drop targets hash what they may read again the same way.
+    *[Case(f"dropped, and read again, on an x86-64 processor {cpu}", [name], program="scrivlet-drop",
+           files={name: data}, stdin=b"\r\n", created={name + ".rtf": doc(body)},
+           stderr=(name + ": " + words + "\r\n").encode() + PRESS_ENTER, cpu=cpu, needs=(X86_64_CPUS,))
+      for cpu in ("max", "max,-avx2", "qemu64")
+      for name, data in [("again.txt", ("café " * 2000).encode() + b"\xe9\r\n")]
+      for body, words in [letters_expected(name, data)]],
 ]
 
 # The fixtures that each way of running the table cannot give; the cases that

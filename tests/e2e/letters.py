@@ -117,9 +117,9 @@ def unit(number):
     return b"%d" % (number if number < 0x8000 else number - 0x10000)
 
 
-# What stands in the text read for a run of bytes that is no character; its
-# document has U+FFFD there.
-BROKEN = "\ufdd0"
+# What stands in the text read for a run of bytes that is no character: a
+# lone surrogate, which no text decoded holds. Its document has U+FFFD there.
+BROKEN = "\ud800"
 
 
 def char_rtf(char):

@@ -162,9 +162,9 @@ async function droppedFilesAndAFolder(page) {
 }
 
 // Files dropped on the page, made in it from {name: text}, in Times-Roman.
-async function dropFiles(page, files) {
+async function dropFiles(page, files, reading = 'as-written') {
   await page.check('input[value="times"]');
-  await page.check('input[value="as-written"]');
+  await page.check(`input[value="${reading}"]`);
   await page.evaluate((files) => {
     const transfer = new DataTransfer();
     for (const [name, text] of files) transfer.items.add(new File([text], name));
@@ -249,21 +249,28 @@ async function fitsTheWindow(browser, url) {
     const page = await context.newPage();
     await page.goto(url);
     const download = page.waitForEvent('download');
-    await dropFiles(page, [['a-letter-to-the-parish-council-about-the-hall-in-december-2026.txt', 'Dear all,\r\n']]);
+    await dropFiles(page, [['a-letter-to-the-parish-council-about-the-hall-in-december-2026.txt',
+                            'Zażółć gęślą jaźń — Łódź, Gdańsk, Wrocław, Kraków, Poznań, 日本語, Ελληνικά\r\n']],
+                    'as-saved');
     await download;
     const layout = await page.evaluate(() => {
       const wide = [...document.querySelectorAll('body *')].filter((element) =>
           element.getBoundingClientRect().right > window.innerWidth + 0.5);
       const fieldset = document.querySelector('fieldset');
       const drop = document.getElementById('drop');
+      const row = document.querySelector('#results li').getBoundingClientRect();
+      const detail = document.querySelector('#results .detail').getBoundingClientRect();
       return {scroll: document.documentElement.scrollWidth, inner: window.innerWidth,
               wide: wide.map((element) => element.tagName + (element.className ? '.' + element.className : '')),
-              choicesFirst: fieldset.getBoundingClientRect().bottom <= drop.getBoundingClientRect().top};
+              choicesFirst: fieldset.getBoundingClientRect().bottom <= drop.getBoundingClientRect().top,
+              detailShare: detail.width / row.width};
     });
     await page.screenshot({path: join(dirname(pagePath), `page-${width}.png`), fullPage: true});
     check(layout.scroll <= layout.inner && layout.wide.length === 0 && layout.choicesFirst,
           `${width} px wide: nothing overflows (page ${layout.scroll} px` +
               (layout.wide.length ? `; wider: ${layout.wide.join(', ')}` : '') + '), the font before the drop area');
+    check(layout.detailShare > 0.95, `${width} px wide: the row's report takes the row's width ` +
+                                         `(${Math.round(layout.detailShare * 100)}%)`);
     await context.close();
   }
 }
@@ -288,6 +295,29 @@ async function lettersAsSaved(page, label) {
   const unsaid = names.filter((n) => words.get(n) !== 'Times-Roman; ' + readFileSync(join(folder, n + '.said'), 'utf8'));
   check(unsaid.length === 0, `${label}: each row says how its file was read and what its document keeps` +
                                  (unsaid.length ? ` (not: ${unsaid.map((n) => n + ': ' + words.get(n)).join(' | ')})` : ''));
+}
+
+// Texts in many scripts read as saved on the page: LibreOffice reads each
+// document back as the text itself, and a reader without Unicode as its
+// fallbacks (tests/readers/check_letters.py).
+async function readBack(page) {
+  const folder = join(work, 'read-back');
+  mkdirSync(folder);
+  const checker = join(here, '..', 'readers', 'check_letters.py');
+  execFileSync('python3', [checker, 'write', folder]);
+  const names = readdirSync(folder).sort();
+  const {path} = await pickAndDownload(page, names.map((n) => join(folder, n)), false, 'as-saved');
+  for (const [name, bytes] of unzipped(path)) writeFileSync(join(folder, name), bytes);
+  let said = '';
+  let passed = true;
+  try {
+    said = execFileSync('python3', [checker, 'check', folder, 'the page'], {encoding: 'utf8'});
+  } catch (error) {
+    said = String(error.stdout);
+    passed = false;
+  }
+  check(passed, said.trim().split('\n').slice(-1)[0]);
+  if (!passed) console.log(said);
 }
 
 // The same file in each reading: as written it is the native document of
@@ -478,6 +508,7 @@ async function main() {
     await oneFileAndAnEmptyOne(hosted.page, 'static host');
     await droppedFilesAndAFolder(hosted.page);
     await lettersAsSaved((await openPage(browser, url)).page, 'static host');
+    await readBack((await openPage(browser, url)).page);
     await eachReading((await openPage(browser, url)).page);
     await severalWithAnUnreadableOne((await openPage(browser, url)).page);
     await twoFilesOfOneName((await openPage(browser, url)).page);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 constexpr unsigned char kSub = 0x1A;
 constexpr std::size_t kLackedBytes = 5;
@@ -23,11 +24,11 @@ struct LackedCharacter {
 };
 
 inline void store_lacked(unsigned char* at, LackedCharacter lacked) {
-    at[0] = kSub;
-    at[1] = static_cast<unsigned char>(0x80 | (lacked.code >> 14));
-    at[2] = static_cast<unsigned char>(0x80 | ((lacked.code >> 7) & 0x7F));
-    at[3] = static_cast<unsigned char>(0x80 | (lacked.code & 0x7F));
-    at[4] = lacked.fallback;
+    const unsigned char bytes[kLackedBytes] = {kSub, static_cast<unsigned char>(0x80 | (lacked.code >> 14)),
+                                               static_cast<unsigned char>(0x80 | ((lacked.code >> 7) & 0x7F)),
+                                               static_cast<unsigned char>(0x80 | (lacked.code & 0x7F)),
+                                               lacked.fallback};
+    std::memcpy(at, bytes, kLackedBytes);
 }
 
 inline LackedCharacter lacked_at(const unsigned char* at) {

@@ -138,16 +138,20 @@ DecoderState decoder_state(const Decoder& d) { return d.state_; }
 bool may_be_contradicted(const Decoder& d) { return d.tentative_ && d.state_ == DecoderState::Decoding; }
 const ReadingOutcome& reading_outcome(const Decoder& d) { return d.outcome_; }
 
-// Writes a character: its Mac Roman byte, or the five bytes of one that
-// Mac Roman lacks.
-void Decoder::put(Pass& p, char32_t code, std::uint16_t entry) {
+namespace {
+
+// Writes a character at `out`: its Mac Roman byte, or the five bytes of one
+// that Mac Roman lacks.
+void put(unsigned char*& out, char32_t code, std::uint16_t entry) {
     if (in_mac_roman(entry)) {
-        *p.out++ = letter_byte(entry);
+        *out++ = letter_byte(entry);
         return;
     }
-    store_lacked(p.out, LackedCharacter{code, without_fallback(entry) ? kNoFallback : letter_byte(entry)});
-    p.out += kLackedBytes;
+    store_lacked(out, LackedCharacter{code, without_fallback(entry) ? kNoFallback : letter_byte(entry)});
+    out += kLackedBytes;
 }
+
+}  // namespace
 
 // The held character is final: bytes it stands for are counted.
 void Decoder::commit_held(Pass& p) {
@@ -162,7 +166,7 @@ void Decoder::commit_held(Pass& p) {
 void Decoder::flush_segment(Pass& p) {
     char32_t composed[kComposedMost];
     std::size_t count = compose_segment(p.segment, p.segment_size, composed);
-    for (std::size_t i = 0; i < count; ++i) put(p, composed[i], letter_of(composed[i]));
+    for (std::size_t i = 0; i < count; ++i) put(p.out, composed[i], letter_of(composed[i]));
     p.in_segment = false;
     p.segment_size = 0;
 }
@@ -186,7 +190,7 @@ void Decoder::take(Pass& p, char32_t code, const unsigned char* at, std::uint64_
         settle(p);
         p.safe_in = at;
         p.safe_out = p.out;
-        put(p, broken != 0 ? kNotACharacter : code, entry);
+        put(p.out, broken != 0 ? kNotACharacter : code, entry);
         p.holding = true;
         p.held = code;
         p.held_entry = entry;
@@ -280,10 +284,11 @@ bool Decoder::broken_utf8(Pass& p, unsigned size) {
     return true;
 }
 
-// ASCII, CR LF, and two-byte characters that Mac Roman has and that
-// normalization begins afresh before, as most text is: a chunk at a time,
-// without a segment's bookkeeping, which only the last character taken
-// needs. Stops before anything else.
+// ASCII, CR LF, and characters of two or three bytes that normalization
+// begins afresh before, as most text is: a chunk at a time, without a
+// segment's bookkeeping, which only the last character taken needs. Stops
+// before anything else: a lone CR, a Ctrl-Z, a mark, a character of four
+// bytes, a byte that is no character.
 void Decoder::fast_run(Pass& p) {
     // One signed comparison stops at every byte above 127 and every control;
     // a control other than CR and Ctrl-Z is then taken as it is.
@@ -293,11 +298,8 @@ void Decoder::fast_run(Pass& p) {
     unsigned char* out = p.out;
     const unsigned char* last_in = nullptr;
     unsigned char* last_out = nullptr;
-    // The output never grows past the input here, so one bound keeps a
-    // chunk's load within the input and its store within the room.
-    std::size_t room = static_cast<std::size_t>(p.out_limit - p.out);
-    const unsigned char* end = static_cast<std::size_t>(p.end - in) < room ? p.end : in + room;
-    while (end - in >= static_cast<std::ptrdiff_t>(kChunkSize)) {
+    const auto chunk_size = static_cast<std::ptrdiff_t>(kChunkSize);
+    while (p.end - in >= chunk_size && p.out_limit - out >= chunk_size) {
         Chunk chunk = load_chunk(in);
         unsigned stops = movemask(reinterpret_cast<Signed>(chunk) < space);
         // The chunk is stored whole: the bytes before the first stop are
@@ -327,15 +329,43 @@ void Decoder::fast_run(Pass& p) {
             in += byte == kCR ? 2 : 1;
             continue;
         }
-        if (byte < 0xC2 || byte >= 0xE0 || (in[1] & 0xC0) != 0x80) break;
-        char32_t code = (char32_t{byte & 0x1Fu} << 6) | (in[1] & 0x3Fu);
-        std::uint16_t entry = letter_of(code);
-        if (!in_mac_roman(entry) || !starts_anew(entry)) break;
-        beyond_ascii_ = true;
-        last_in = in;
-        last_out = out;
-        *out++ = letter_byte(entry);
-        in += 2;
+        // A letter of two bytes that Mac Roman has, as in most European text.
+        if (byte >= 0xC2 && byte < 0xE0 && (in[1] & 0xC0) == 0x80) {
+            char32_t code = (char32_t{byte & 0x1Fu} << 6) | (in[1] & 0x3Fu);
+            std::uint16_t entry = letter_of(code);
+            if (in_mac_roman(entry) && starts_anew(entry)) {
+                beyond_ascii_ = true;
+                last_in = in;
+                last_out = out;
+                *out++ = letter_byte(entry);
+                in += 2;
+                continue;
+            }
+        }
+        // Characters beyond ASCII, one after another, as most of a text in
+        // another script is, without a chunk each.
+        bool stopped = false;
+        do {
+            Utf8Lead lead = kUtf8Leads.of[*in];
+            if (lead.length < 2 || lead.length > 3 || p.end - in < static_cast<std::ptrdiff_t>(lead.length) ||
+                !utf8_continues(in[1], lead, 1) || (lead.length == 3 && !utf8_continues(in[2], lead, 2))) {
+                stopped = true;
+                break;
+            }
+            char32_t code = utf8_code(in, lead.length);
+            if (code == kParagraphSeparator) code = kLF;
+            std::uint16_t entry = letter_of(code);
+            if (!starts_anew(entry)) {
+                stopped = true;
+                break;
+            }
+            beyond_ascii_ = true;
+            last_in = in;
+            last_out = out;
+            put(out, code, entry);
+            in += lead.length;
+        } while (in != p.end && *in >= 0x80 && p.out_limit - out >= chunk_size);
+        if (stopped) break;
     }
     if (in == p.in) return;
     commit_held(p);
@@ -344,7 +374,12 @@ void Decoder::fast_run(Pass& p) {
     p.safe_in = last_in;
     p.safe_out = last_out;
     p.holding = true;
-    p.held = *last_in < 0x80 ? (*last_in == kCR ? kLF : *last_in) : utf8_code(last_in, 2);
+    if (*last_in < 0x80) {
+        p.held = *last_in == kCR ? kLF : *last_in;
+    } else {
+        p.held = utf8_code(last_in, utf8_lead(*last_in).length);
+        if (p.held == kParagraphSeparator) p.held = kLF;
+    }
     p.held_entry = letter_of(p.held);
     p.held_broken = 0;
 }

@@ -86,7 +86,6 @@ public:
 
 private:
     struct Pass;
-    void put(Pass& p, char32_t code, std::uint16_t entry);
     void commit_held(Pass& p);
     void flush_segment(Pass& p);
     void settle(Pass& p);

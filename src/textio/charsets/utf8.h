@@ -30,6 +30,17 @@ constexpr Utf8Lead utf8_lead(unsigned char byte, bool surrogates = false) {
     return {0, 0, 0};
 }
 
+// utf8_lead of every byte, as one load.
+struct Utf8Leads {
+    Utf8Lead of[256];
+};
+constexpr Utf8Leads make_utf8_leads() {
+    Utf8Leads leads{};
+    for (unsigned byte = 0; byte < 256; ++byte) leads.of[byte] = utf8_lead(static_cast<unsigned char>(byte));
+    return leads;
+}
+inline constexpr Utf8Leads kUtf8Leads = make_utf8_leads();
+
 // Whether `byte` goes on a character whose first byte gave `lead`, `seen`
 // of its bytes so far.
 constexpr bool utf8_continues(unsigned char byte, Utf8Lead lead, unsigned seen) {
