@@ -320,6 +320,8 @@ void Decoder::fast_run(Pass& p) {
         in += plain;
         out += plain;
         unsigned char byte = in[0];
+        // A stop in the chunk's last byte has no byte after it here.
+        if (p.end - in < 2) break;
         if (byte < 0x80) {
             if (byte == kCtrlZ || (byte == kCR && in[1] != kLF)) break;
             // CR LF is one LF; any other control is itself.

@@ -36,7 +36,7 @@ struct OsStream {
 };
 
 // The arguments, from the program's name on, each name in the program's
-// one representation of a name (textio/name_encoding.h). On Windows they
+// one representation of a name (textio/system/name_encoding.h). On Windows they
 // are the command line as the C runtime splits it, taken in UTF-16, so that
 // a name reaches the program as typed, whatever its script; elsewhere they
 // are the bytes as given.
