@@ -69,11 +69,14 @@ std::size_t decode_plain(Plain& plain, const std::vector<unsigned char>& file, s
             Utf8Lead lead = utf8_lead(b);
             unsigned seen = 1;
             while (seen < lead.length && i + seen < file.size() && utf8_continues(file[i + seen], lead, seen)) ++seen;
+            bool cut_at_end = lead.length != 0 && i + seen == file.size();
             if (lead.length != 0 && seen == lead.length) {
                 code = utf8_code(&file[i], lead.length);
                 size = lead.length;
             } else {
-                if (tentative) return i;
+                // A character cut by the end of a text that was UTF-8 so far
+                // is bytes that are no character.
+                if (tentative && !(cut_at_end && plain.outcome.beyond_ascii)) return i;
                 is_broken = true;
                 size = seen;
             }

@@ -17,11 +17,15 @@ AsSavedOutcome convert_as_saved(SavedInput& input, const OsStream& file, TextOut
         restart_text_output(out);
         if (!read_again_in_fallback(source)) {
             outcome.read_failed = true;
+            outcome.read_failure = os_failure();
             break;
         }
     }
     outcome.changed = changed_between_readings(source);
-    outcome.read_failed = outcome.read_failed || decoding_read_failed(source);
+    if (decoding_read_failed(source)) {
+        outcome.read_failed = true;
+        outcome.read_failure = decoding_failure(source);
+    }
     if (!outcome.read_failed && !outcome.changed && !bytes_after_text(source, &outcome.after_ctrl_z)) {
         outcome.read_failed = true;
     }

@@ -29,8 +29,9 @@ struct AsSavedOutcome {
     std::uint64_t kept_distinct = 0;
     KeptCharacter listed[kListedMost] = {};
     unsigned listed_count = 0;
-    bool read_failed = false;  // a read failed, or the file could not be read again
-    bool changed = false;      // a byte read twice differed: the document is not the file's
+    bool read_failed = false;                   // a read failed, or the file could not be read again
+    OsFailure read_failure = OsFailure::Other;  // why, as the system said
+    bool changed = false;                       // a byte read twice differed: the document is not the file's
     std::uint64_t after_ctrl_z = 0;
 };
 

@@ -15,7 +15,6 @@ struct Wording {
 Wording wording_of(Problem problem) {
     switch (problem) {
     case Problem::Open: return {"open", "", false};
-    case Problem::Folder: return {"open", ": it is a folder: open it and drop the files in it", false};
     case Problem::Create: return {"create", "", false};
     case Problem::IsTheInput: return {"write", ": it is the input file", false};
     case Problem::Read: return {"read", "", true};
@@ -41,6 +40,51 @@ void report(Reports& reports, Problem problem, std::string_view name) {
     std::string line = "Could not ";
     line.append(wording.verb).append(" ").append(os_shown_name(output_os(reports.err), name));
     line.append(wording.detail).append("\n");
+    send_line(reports, line);
+    if (wording.incomplete) reports.exit_status = 1;
+}
+
+namespace {
+
+// What a person can make of a failure, and do about it.
+std::string_view reason(Problem problem, OsFailure why) {
+    bool reading = problem == Problem::Open || problem == Problem::Read;
+    switch (why) {
+    case OsFailure::Missing:
+        return reading ? ": there is no file of that name; it may have been moved, renamed or deleted"
+                       : ": its folder is no longer there";
+    case OsFailure::Folder:
+        return reading ? ": it is a folder: open it and drop the files in it" : ": a folder of that name is in the way";
+    case OsFailure::NotAllowed:
+        return reading ? ": you are not allowed to read it"
+                       : ": you are not allowed to write in its folder; copy the text to a folder of your own, "
+                         "such as Documents, and drop it from there";
+    case OsFailure::Held:
+        return reading ? ": another program holds it; close that program, then drop the file again"
+                       : ": another program holds it (a word processor that shows it, say); close that program, "
+                         "then drop the text again";
+    case OsFailure::DiskFull: return ": the disk is full; make room on it, then drop the text again";
+    case OsFailure::NameTooLong:
+        return reading ? ": its name is too long for the system; move it to a folder with a shorter path"
+                       : ": its name is too long for the system; give the text a shorter name, or move it to a "
+                         "folder with a shorter path";
+    case OsFailure::Other: break;
+    }
+    return "";
+}
+
+}  // namespace
+
+void report_with_reason(Reports& reports, Problem problem, std::string_view name, OsFailure why,
+                        std::string_view kept) {
+    Wording wording = wording_of(problem);
+    const OsStream& err = output_os(reports.err);
+    std::string line = "Could not ";
+    line.append(wording.verb).append(" ").append(os_shown_name(err, name));
+    std::string_view detail = problem == Problem::Changed ? wording.detail : reason(problem, why);
+    line.append(detail);
+    if (!kept.empty()) line.append("; the old ").append(os_shown_name(err, kept)).append(" is kept as it was");
+    line.append("\n");
     send_line(reports, line);
     if (wording.incomplete) reports.exit_status = 1;
 }

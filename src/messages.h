@@ -4,13 +4,13 @@
 #pragma once
 
 #include "textio/streams/text_output.h"
+#include "textio/system/os_handles.h"
 
 #include <string>
 #include <string_view>
 
 enum class Problem {
     Open,        // "Could not open NAME": nothing is made for the input
-    Folder,      // "Could not open NAME: it is a folder: open it and drop the files in it"
     Create,      // "Could not create NAME": the document file cannot be made
     IsTheInput,  // "Could not write NAME: it is the input file": nothing is written
     Read,        // "Could not read NAME": the document ends where reading failed
@@ -28,5 +28,10 @@ struct Reports {
 // Writes the line for `problem`, naming the file as typed: byte for byte,
 // but where Windows must show a character in a code page that lacks it.
 void report(Reports& reports, Problem problem, std::string_view name);
+// For the drop targets, whose users have no manual at hand: the line with
+// the reason the system gave, in words a person can act on, and, where
+// `kept` names an old document that was kept, that it was.
+void report_with_reason(Reports& reports, Problem problem, std::string_view name, OsFailure why,
+                        std::string_view kept = {});
 // Writes "NAME: WORDS", what reading the file came to; the status stays.
 void report_reading(Reports& reports, std::string_view name, const std::string& words);

@@ -154,12 +154,18 @@
     }
   };
 
+  // Why the browser would not read a file, by the name of what it threw.
+  const REFUSALS = {
+    NotFoundError: 'it was moved or deleted after it was chosen; choose it again where it is now.',
+    NotReadableError: 'it changed after it was chosen, or this browser may not read it; choose it again.',
+  };
+
   // What the program said of a file, its standard input named as the file.
   const linesOf = (message, name) => message.lines.map((line) => {
     const named = line.split('standard input').join(name);
-    if (message.refused && line.startsWith('Could not read')) {
-      return named + ': the browser refused to read it; it may have been moved, changed or deleted since it ' +
-             'was chosen.';
+    if (message.refusal && line.startsWith('Could not read')) {
+      return named + ': ' + (REFUSALS[message.refusal] ||
+                             'the browser refused to read it (' + message.refusal + '); choose it again.');
     }
     return named;
   });

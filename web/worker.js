@@ -104,11 +104,20 @@ class StreamSource {
     this.start(new ArrayBuffer(READ_AHEAD));
   }
 
+  // A stream that fails says no more than "network error": reading the
+  // file at once says why (moved, deleted, changed), and that is thrown.
+  async whyRefused(error) {
+    await this.file.arrayBuffer().catch((reason) => {
+      throw reason;
+    });
+    throw error;
+  }
+
   // Copies what is next into the view that `into` gives once the bytes are
   // there, since the module's memory must not be looked at across a wait.
   async read(into) {
     if (this.from === this.slice.length && !this.ended) {
-      const {value, done} = await this.next;
+      const {value, done} = await this.next.catch((error) => this.whyRefused(error));
       const spare = this.spare;
       if (value) this.spare = value.buffer;
       this.slice = done ? new Uint8Array(0) : value;
@@ -151,7 +160,12 @@ class FileSource {
       if (end <= this.position) return 0;
       this.slice = new Uint8Array(this.reader.readAsArrayBuffer(this.file.slice(this.position, end)));
       this.sliceStart = this.position;
-      if (this.slice.length === 0) return 0;
+      // A slice of a file deleted since it was chosen reads as nothing:
+      // reading the file at once says why.
+      if (this.slice.length < end - this.position) {
+        this.reader.readAsArrayBuffer(this.file);
+        throw new DOMException('The file changed after it was chosen.', 'NotReadableError');
+      }
     }
     const from = this.position - this.sliceStart;
     const count = Math.min(into.length, this.slice.length - from);
@@ -198,15 +212,16 @@ async function runProgram(args, source, sink, messages) {
       const got = source.read(() => bytes().subarray(at, at + length));
       return got instanceof Promise ? got.then(took, refused) : took(got);
     };
-    // The browser would not read the file: the program reports a failed read.
-    const refused = () => {
-      source.refused = true;
+    // The browser would not read the file: the program reports a failed
+    // read, and the page says why, by the name of what the browser threw.
+    const refused = (error) => {
+      source.refusal = (error && error.name) || 'Error';
       return WASI_ERRNO.io;
     };
     try {
       return fill(0);
-    } catch {
-      return refused();
+    } catch (error) {
+      return refused(error);
     }
   };
   const iovecs = (pointer, count) => {
@@ -330,7 +345,7 @@ async function convert({id, file, courier, reading}) {
   const lines = new TextDecoder().decode(new Uint8Array(messages.flatMap((part) => [...part])))
                     .split('\r\n').filter((line) => line !== '');
   postMessage({type: 'converted', id, status, document: status === 0 ? sink.blob() : null, lines,
-               refused: source.refused === true});
+               refusal: source.refusal || null});
 }
 
 // One .zip of the documents, each deflated as it is read.

@@ -171,11 +171,12 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& ma
             src += kLackedBytes;
             continue;
         }
-        std::size_t ahead = static_cast<std::size_t>(end - src);
-        if (ahead > kPlainStretchMost) ahead = kPlainStretchMost;
-        const void* next = std::memchr(src, kSub, ahead);
-        if (next == nullptr) break;
-        for (; src != next; ++src) dst += put_mapped(dst, map, *src, line_feeds);
+        // Up to a stretch of plain characters; a longer one goes on in the
+        // translation.
+        const unsigned char* stop =
+            static_cast<std::size_t>(end - src) > kPlainStretchMost ? src + kPlainStretchMost : end;
+        for (; src != stop && *src != kSub; ++src) dst += put_mapped(dst, map, *src, line_feeds);
+        if (src == stop) break;
     }
     auto bytes = static_cast<std::size_t>(dst - buffer.at);
     return Written{bytes, buffer.chars == kUncounted ? 0 : bytes - line_feeds,

@@ -7,7 +7,7 @@ from letters import texts as letter_texts
 from harness import (ANSI_MESSAGES, CLOSED_DESCRIPTORS, LIMITS, LINKS, LINUX_FILES, MERGED, MESSAGES, MODES,
                      NAME_BYTES, NONBLOCKING, SIGPIPE, UNPRIVILEGED, X86_64_CPUS, BrokenPipe, Case, Directory,
                      FileInFolder, HardLink, HeldOpen, Here, LateNonBlockingPipeOut, MessagesIn, NonBlockingPipeIn,
-                     Symlink, Unreadable)
+                     ReadOnlyFolder, Symlink, Unreadable, WithMode)
 
 NOTES = b"Dear {friend},\r\n\tC:\\path\r\n"
 NOTES_DOC = doc(b"Dear \\{friend\\},\r\n\\par \\tab C:\\\\path\r\n\\par ")
@@ -111,6 +111,45 @@ FORTY = ["n%02d" % i for i in range(40)]
 FOLDERS = ["dir%02d" % i for i in range(40)]
 # Whole windows and a tail: literal stretches, escapes, line ends.
 SCANNED = WINDOWS + NOTES * 40 + bytes(range(256)) * 4 + b"tail"
+
+
+def DROP_MISSING(name):
+    return b"Could not open " + name + b": there is no file of that name; it may have been moved, renamed or deleted\r\n"
+
+
+def drop_failures():
+    """What a drop target says of each failure: the reason the system gave,
+    in words a person can act on. A document replaced keeps the old one's
+    permissions, and through a link the file it names is replaced."""
+    folder_words = (b": you are not allowed to write in its folder; copy the text to a folder of your own, such as"
+                    b" Documents, and drop it from there")
+    long_words = (b": its name is too long for the system; give the text a shorter name, or move it to a folder with"
+                  b" a shorter path")
+    return [
+        Case("a drop target on a file the user may not read", ["secret.txt", "a"], program="scrivlet-drop",
+             files={"secret.txt": Unreadable(A), "a": A}, stdin=b"\r\n", created={"a.rtf": A_DOC},
+             stderr=b"Could not open secret.txt: you are not allowed to read it\r\n" + PRESS_ENTER,
+             unprivileged=True, needs=(UNPRIVILEGED,)),
+        Case("a drop target on a file in a folder the user may not write in", ["in/f.txt"], program="scrivlet-drop",
+             files={"in/f.txt": A, "in": ReadOnlyFolder()}, stdin=b"\r\n",
+             stderr=b"Could not create in/f.txt.rtf" + folder_words + b"\r\n" + PRESS_ENTER,
+             unprivileged=True, needs=(UNPRIVILEGED,)),
+        Case("a drop target on a file whose document's name is too long", [long_name(252), "a"],
+             program="scrivlet-drop", files={long_name(252): A, "a": A}, stdin=b"\r\n", created={"a.rtf": A_DOC},
+             stderr=b"Could not create " + long_name(252).encode() + b".rtf" + long_words + b"\r\n" + PRESS_ENTER),
+        Case("a drop target with a folder in the way of the document", ["a", "b"], program="scrivlet-drop",
+             files={"a": A, "a.rtf": Directory(), "b": B}, stdin=b"\r\n", created={"b.rtf": B_DOC},
+             stderr=b"Could not create a.rtf: a folder of that name is in the way\r\n" + PRESS_ENTER),
+        Case("a drop target's document that is the input itself", ["a"], program="scrivlet-drop",
+             files={"a": A, "a.rtf": HardLink("a")}, stdin=b"\r\n",
+             stderr=b"Could not write a.rtf: it is the input file\r\n" + PRESS_ENTER, needs=(LINKS,)),
+        Case("a drop target replaces a document, and it keeps the old one's permissions", ["a"],
+             program="scrivlet-drop", files={"a": A, "a.rtf": WithMode(b"old", 0o600)}, stdin=HeldOpen(),
+             changed={"a.rtf": A_DOC}, modes={"a.rtf": 0o600}, needs=(MODES,)),
+        Case("a drop target replaces the file a link names, and the link stays", ["a"], program="scrivlet-drop",
+             files={"a": A, "a.rtf": Symlink("docs/real.rtf"), "docs/real.rtf": b"old"}, stdin=HeldOpen(),
+             changed={"docs/real.rtf": A_DOC}, needs=(LINKS,)),
+    ]
 
 
 def letters_cases():
@@ -242,7 +281,8 @@ CASES = [
     # The drop targets: every argument a name, one font each.
     Case("the drop target: a name with & and %, a missing one, then it waits for Enter", [ODD_NAME, "missing.txt"],
          program="scrivlet-drop", files={ODD_NAME: NOTES}, stdin=b"\r\n",
-         stderr=open_failed(b"missing.txt") + PRESS_ENTER, created={ODD_NAME + ".rtf": NOTES_DOC}),
+         stderr=DROP_MISSING(b"missing.txt") + PRESS_ENTER, created={ODD_NAME + ".rtf": NOTES_DOC}),
+    *drop_failures(),
     Case("the Courier drop target closes by itself when all went well", ["a", "sub/a"],
          program="scrivlet-drop-courier", files={"a": A, "sub/a": A}, stdin=HeldOpen(),
          created={"a.rtf": doc(b"alpha", COURIER), "sub/a.rtf": doc(b"alpha", COURIER)}),

@@ -370,6 +370,26 @@ def changed_between_readings():
     return rows
 
 
+def drop_target_failures():
+    """A drop target writes each document into a new file that takes the
+    old one's place only when it is whole: a write or a read that fails
+    leaves the old document as it was, nothing beside it, and says so."""
+    old = b"{\\rtf1 the old document}"
+    text_bytes = "Chère Madame,\r\n".encode("utf-8") * 40000
+    press = b"Press Enter to close this window.\r\n"
+    return [
+        Fixed("a drop target's write meets a full disk: the old document is kept", ["letter.txt"],
+              {"letter.txt": text_bytes, "letter.txt.rtf": old}, "write:1:ENOSPC", stdin=b"\r\n",
+              program="scrivlet-drop", status=1,
+              stderr=b"Could not write letter.txt.rtf: the disk is full; make room on it, then drop the text again;"
+                     b" the old letter.txt.rtf is kept as it was\r\n" + press),
+        Fixed("a drop target's second read fails: the old document is kept", ["letter.txt"],
+              {"letter.txt": text_bytes, "letter.txt.rtf": old}, "read:2:EIO", stdin=b"\r\n",
+              program="scrivlet-drop", status=1,
+              stderr=b"Could not read letter.txt; the old letter.txt.rtf is kept as it was\r\n" + press),
+    ]
+
+
 def fixed_rows():
     small = {"a": text(3000, 11), "b": text(100, 12), "c": text(5000, 13)}
     letters = b"abcdefghij" * 30000  # 300,000 bytes that are all literal characters
@@ -397,6 +417,7 @@ def fixed_rows():
         Fixed("a failed wait for a document file (ENOMEM)", ["-", "a", "b"], small, "write:1:EAGAIN,poll:1:ENOMEM",
               stderr=b"Could not write a.rtf\r\n", status=1, created={"a.rtf": b"", "b.rtf": document(small["b"])}),
         *changed_between_readings(),
+        *drop_target_failures(),
         # An interrupted open is made again.
         Fixed("the open of an input is interrupted", ["-", "a", "b"], small, "open:1:EINTR",
               created={"a.rtf": document(small["a"]), "b.rtf": document(small["b"])}),

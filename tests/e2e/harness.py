@@ -37,6 +37,20 @@ class Directory:
 
 
 @dataclass(frozen=True)
+class WithMode:
+    """A file of given permission bits."""
+    content: bytes
+    mode: int
+
+
+@dataclass(frozen=True)
+class ReadOnlyFolder:
+    """A folder in which no one but root may make a file; it is made where
+    it stands among a case's files, so that the files before it are in it."""
+    pass
+
+
+@dataclass(frozen=True)
 class Unreadable:
     """A file that no one but root may read."""
     content: bytes
@@ -218,6 +232,13 @@ def lay_out(folder, files):
             os.link(os.path.join(folder, content.to), path)
         elif isinstance(content, Directory):
             os.makedirs(path, exist_ok=True)
+        elif isinstance(content, ReadOnlyFolder):
+            os.makedirs(path, exist_ok=True)
+            os.chmod(path, 0o555)
+        elif isinstance(content, WithMode):
+            with open(path, "wb") as f:
+                f.write(content.content)
+            os.chmod(path, content.mode)
         elif isinstance(content, Unreadable):
             with open(path, "wb") as f:
                 f.write(content.content)
@@ -250,6 +271,10 @@ def expected_folder(case, folder):
         if isinstance(content, HardLink):
             content = expect[content.to]
         if isinstance(content, Unreadable):
+            content = content.content
+        if isinstance(content, ReadOnlyFolder):
+            content = Directory()
+        if isinstance(content, WithMode):
             content = content.content
         expect[name] = content
         parent = os.path.dirname(name)

@@ -200,8 +200,13 @@ def read_as_saved(data, fallback_codec="cp1252", reading="as-saved"):
             how["found"] = "utf-8"
         except UnicodeDecodeError as error:
             at = start + error.start
-            how["found"], how["at"], codec = ("contradicted" if any(b >= 0x80 for b in body[:error.start])
-                                              else "not utf-8"), at, fallback_codec
+            beyond_ascii = any(b >= 0x80 for b in body[:error.start])
+            # A character cut by the text's end, after characters beyond
+            # ASCII, leaves the text UTF-8.
+            if error.reason == "unexpected end of data" and beyond_ascii:
+                how["found"] = "utf-8"
+            else:
+                how["found"], how["at"], codec = "contradicted" if beyond_ascii else "not utf-8", at, fallback_codec
     text, runs = decoded(body, codec)
     how["encoding"] = codec
     how["broken"] = [(start + a, start + b) for a, b in runs]
@@ -321,6 +326,8 @@ def texts():
     rows.append(("mac-lines.txt", b"classic\rMac\rline ends\r"))
     rows.append(("cr-before-lf.txt", b"\nhello\r"))
     rows.append(("broken.txt", "café ".encode("utf-8") + b"\xe9t\xe9\r\n"))
+    rows.append(("cut-short.txt", "café au lait, à Łódź".encode("utf-8")[:-1]))
+    rows.append(("cut-ascii.txt", b"plain until the last byte \xe9"))
     rows.append(("invalid-marked.txt", b"\xef\xbb\xbf" + "é ab ".encode("utf-8") + b"\xe9 cd\xe9"))
     rows.append(("windows.txt", "Chère €5 — “quoted”".encode("cp1252") + b" \x81\x8d end\r\n"))
     rows.append(("ascii.txt", b"plain ASCII, {braces} and\ttabs\r\n"))

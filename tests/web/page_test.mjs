@@ -25,8 +25,10 @@ if (process.argv.length !== 5) {
 const fflate = requireFrom(nodeModules, 'fflate');
 const here = dirname(fileURLToPath(import.meta.url));
 
-const PROBLEM_UNREADABLE = (name) => 'Could not read ' + name + ': the browser refused to read it; it may have ' +
-                                     'been moved, changed or deleted since it was chosen.';
+const PROBLEM_CHANGED = (name) => 'Could not read ' + name + ': it changed after it was chosen, or this browser ' +
+                                  'may not read it; choose it again.';
+const PROBLEM_GONE = (name) => 'Could not read ' + name + ': it was moved or deleted after it was chosen; choose it ' +
+                               'again where it is now.';
 const PROBLEM_FOLDER = (name) => name + ' is a folder: open it and drop the files in it.';
 const PROBLEM_NO_WASM = 'This browser cannot run the conversion: it needs WebAssembly with SIMD, which current ' +
                         'Chrome, Edge, Firefox and Safari (16.4 and later) have.';
@@ -340,30 +342,37 @@ async function eachReading(page) {
                                 (wrong.length ? ` (not: ${wrong.join(', ')})` : ''));
 }
 
-async function severalWithAnUnreadableOne(page) {
+// Files changed, or deleted, after they were chosen: the browser refuses to
+// read each, and the page says which. A browser that reads a file slice by
+// slice (without promise integration) still reads a deleted one as it was.
+async function severalWithAnUnreadableOne(page, deleted) {
   const big = join(work, 'first.txt');
   writeFileSync(big, Buffer.alloc(40 * 1000 * 1000, 'a line of text\r\n'));
   const changed = join(work, 'changed.txt');
   writeFileSync(changed, 'as it was when chosen\r\n');
+  const gone = join(work, 'gone.txt');
+  writeFileSync(gone, 'deleted after it was chosen\r\n');
   const last = join(work, 'last.txt');
   writeFileSync(last, 'the last\r\n');
+  const chosen = deleted ? [big, changed, gone, last] : [big, changed, last];
   await page.check('input[value="times"]');
   const download = page.waitForEvent('download', {timeout: 120000});
   const chooser = page.waitForEvent('filechooser');
   await page.click('#choose');
-  await (await chooser).setFiles([big, changed, last]);
-  // Changed while the first is converted: the browser then refuses to read
-  // it, as it refuses a file it can no longer reach.
+  await (await chooser).setFiles(chosen);
+  // While the first is converted.
   writeFileSync(changed, 'changed since it was chosen\r\n');
+  rmSync(gone);
   const saved = join(work, 'several.zip');
   await (await download).saveAs(saved);
   const documents = unzipped(saved);
   const shown = await problemsShown(page);
   check(documents.size === 2 && sameBytes(documents.get('first.txt.rtf'), nativeDocument(big, false)) &&
             sameBytes(documents.get('last.txt.rtf'), nativeDocument(last, false)),
-        'three files, one changed after it was chosen: the .zip holds the other two documents' +
-            ` (${[...documents.keys()].join(', ')})`);
-  check(shown.length === 1 && shown[0] === PROBLEM_UNREADABLE('changed.txt'), 'the one it could not read gets its line: ' + shown.join(' | '));
+        `${chosen.length} files, ${deleted ? 'one changed and one deleted' : 'one changed'} after they were` +
+            ` chosen: the .zip holds the other two documents (${[...documents.keys()].join(', ')})`);
+  const want = deleted ? [PROBLEM_CHANGED('changed.txt'), PROBLEM_GONE('gone.txt')] : [PROBLEM_CHANGED('changed.txt')];
+  check(shown.join('\n') === want.join('\n'), 'the ones it could not read get their reasons: ' + shown.join(' | '));
 }
 
 const sha256OfFile = (path) => new Promise((resolve) => {
@@ -510,7 +519,7 @@ async function main() {
     await lettersAsSaved((await openPage(browser, url)).page, 'static host');
     await readBack((await openPage(browser, url)).page);
     await eachReading((await openPage(browser, url)).page);
-    await severalWithAnUnreadableOne((await openPage(browser, url)).page);
+    await severalWithAnUnreadableOne((await openPage(browser, url)).page, true);
     await twoFilesOfOneName((await openPage(browser, url)).page);
     await aWorkerThatDies(browser, url);
     await aConverterThatCannotStart(browser, url);
@@ -532,7 +541,7 @@ async function main() {
     await inputsInBothFonts(older.page, 'without promise integration');
     await lettersAsSaved((await openPage(browser, url, withoutPromiseIntegration)).page,
                          'without promise integration');
-    await severalWithAnUnreadableOne(older.page);
+    await severalWithAnUnreadableOne(older.page, false);
     await withoutWebAssembly(browser, url);
   } finally {
     await browser.close();

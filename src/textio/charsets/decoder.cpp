@@ -41,6 +41,13 @@ const unsigned char* plain_ascii_end(const unsigned char* from, const unsigned c
     return from;
 }
 
+// Whether the eight bytes at `bytes` are all ASCII.
+bool ascii_word(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return (word & 0x8080808080808080u) == 0;
+}
+
 // Zero bytes at every other place through most of a block: UTF-16 of
 // mostly ASCII letters, without a mark; the place says the byte order.
 bool zero_bytes_say_utf16(const unsigned char* bytes, std::size_t size, bool* big_endian) {
@@ -345,9 +352,17 @@ void Decoder::fast_run(Pass& p) {
             }
         }
         // Characters beyond ASCII, one after another, as most of a text in
-        // another script is, without a chunk each.
+        // another script is, without a chunk each; the spaces and the
+        // punctuation between its words too, until a stretch of ASCII.
         bool stopped = false;
         do {
+            if (*in < 0x80) {
+                if (*in < ' ' || (p.end - in >= 8 && ascii_word(in))) break;
+                last_in = in;
+                last_out = out;
+                *out++ = *in++;
+                continue;
+            }
             Utf8Lead lead = kUtf8Leads.of[*in];
             if (lead.length < 2 || lead.length > 3 || p.end - in < static_cast<std::ptrdiff_t>(lead.length) ||
                 !utf8_continues(in[1], lead, 1) || (lead.length == 3 && !utf8_continues(in[2], lead, 2))) {
@@ -366,7 +381,7 @@ void Decoder::fast_run(Pass& p) {
             last_out = out;
             put(out, code, entry);
             in += lead.length;
-        } while (in != p.end && *in >= 0x80 && p.out_limit - out >= chunk_size);
+        } while (in != p.end && p.out_limit - out >= chunk_size);
         if (stopped) break;
     }
     if (in == p.in) return;
@@ -403,8 +418,17 @@ bool Decoder::utf8_step(Pass& p) {
         p.in += lead.length;
         return true;
     }
-    // A character cut by the end of the block waits for the rest.
-    if (lead.length != 0 && seen == available && !p.last) return false;
+    // A character cut by the end of the block waits for the rest. Cut by
+    // the end of a text that was UTF-8 so far, it is bytes that are no
+    // character, as where a download was cut short: no reason to read the
+    // text otherwise.
+    bool cut = lead.length != 0 && seen == available;
+    if (cut && !p.last) return false;
+    if (cut && tentative_ && beyond_ascii_) {
+        take(p, kReplacement, p.in, seen);
+        p.in += seen;
+        return true;
+    }
     return broken_utf8(p, seen);
 }
 

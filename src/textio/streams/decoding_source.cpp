@@ -30,6 +30,7 @@ TextSource text_source_of(DecodingSource& source) { return TextSource{&DecodingS
 bool contradicted(const DecodingSource& source) { return decoder_state(source.decoder_) == DecoderState::Contradicted; }
 bool changed_between_readings(const DecodingSource& source) { return source.changed_; }
 bool decoding_read_failed(const DecodingSource& source) { return source.failed_; }
+OsFailure decoding_failure(const DecodingSource& source) { return source.failure_; }
 const ReadingOutcome& source_outcome(const DecodingSource& source) { return reading_outcome(source.decoder_); }
 
 // In a first reading that may be read again, every byte goes into the
@@ -60,6 +61,7 @@ bool DecodingSource::read_more() {
     do {
         std::ptrdiff_t got = os_read(file_.handle, raw_.get() + end_, kRawSize - end_);
         if (got < 0) {
+            failure_ = os_failure();
             failed_ = true;
             return false;
         }

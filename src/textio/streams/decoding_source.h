@@ -30,6 +30,8 @@ public:
     // Whether a byte read twice was not the same both times.
     friend bool changed_between_readings(const DecodingSource& source);
     friend bool decoding_read_failed(const DecodingSource& source);
+    // Why the system said the read failed.
+    friend OsFailure decoding_failure(const DecodingSource& source);
     friend const ReadingOutcome& source_outcome(const DecodingSource& source);
     // The bytes of the file after the Ctrl-Z that ended the text (0 where none
     // did), read where the file's size is not known; false where that read
@@ -49,6 +51,7 @@ private:
     std::size_t end_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
+    OsFailure failure_ = OsFailure::Other;
     bool first_read_ = true;
     // The bytes read in this reading; in the first, their hash while the
     // text may be read again; in the second, the hash of as many.

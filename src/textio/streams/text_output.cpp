@@ -53,11 +53,17 @@ void TextOutput::reset(const OsStream& os, OutputMode mode) {
 
 void TextOutput::drop_held() { held_chars_ = held_bytes_ = 0; }
 
+// A write or the close failed: what the system said, read at once.
+void TextOutput::fail() {
+    failure_ = os_failure();
+    failed_ = true;
+}
+
 // Sends the first `size` held bytes and moves the rest to the front. After
 // a failed write nothing more is sent, and what is held is dropped.
 void TextOutput::send_front(std::size_t size) {
     if (!os_write(os_, buffer_.get(), size)) {
-        failed_ = true;
+        fail();
         drop_held();
         return;
     }
@@ -155,8 +161,14 @@ void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode) { 
 void close_text_output(TextOutput& out) {
     if (!out.is_open_) return;
     out.flush();
-    if (!os_close(out.os_.handle)) out.failed_ = true;
+    if (!os_close(out.os_.handle)) out.fail();
     out.is_open_ = false;
+}
+
+OsHandle release_text_output(TextOutput& out) {
+    out.flush();
+    out.is_open_ = false;
+    return out.os_.handle;
 }
 
 const OsStream& output_os(const TextOutput& out) { return out.os_; }
@@ -164,7 +176,7 @@ const OsStream& output_os(const TextOutput& out) { return out.os_; }
 void restart_text_output(TextOutput& out) {
     if (out.failed_) return;
     out.drop_held();
-    if (!os_truncate(out.os_.handle) || !os_rewind(out.os_.handle)) out.failed_ = true;
+    if (!os_truncate(out.os_.handle) || !os_rewind(out.os_.handle)) out.fail();
     out.handed_ = out.settled_ = 0;
 }
 
@@ -182,6 +194,7 @@ void write_text(TextOutput& out, std::string_view text) {
 void flush_text_output(TextOutput& out) { out.flush(); }
 
 bool output_failed(const TextOutput& out) { return out.failed_; }
+OsFailure output_failure(const TextOutput& out) { return out.failure_; }
 
 void clear_output_failure(TextOutput& out) {
     if (!out.failed_) return;

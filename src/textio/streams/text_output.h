@@ -71,7 +71,14 @@ public:
     // Sends what is held to the system now.
     friend void flush_text_output(TextOutput& out);
 
+    // Hands over the handle after writing out what is held, for a caller
+    // that closes it its own way (a document put in an old one's place);
+    // the stream is then closed, and a failure stays.
+    friend OsHandle release_text_output(TextOutput& out);
+
     friend bool output_failed(const TextOutput& out);
+    // Why the system said the write or the close failed.
+    friend OsFailure output_failure(const TextOutput& out);
     // Drops what is held and takes output again; what was dropped counts as
     // done.
     friend void clear_output_failure(TextOutput& out);
@@ -92,6 +99,7 @@ private:
     void reset(const OsStream& os, OutputMode mode);
     void drop_held();
     void send_front(std::size_t size);
+    void fail();
     std::size_t bytes_of_first(std::size_t chars) const;
     void send_full();
     std::size_t hold_translated(const char* text, std::size_t size);
@@ -111,4 +119,5 @@ private:
     std::uint64_t handed_ = 0;
     std::uint64_t settled_ = 0;
     bool failed_ = false;
+    OsFailure failure_ = OsFailure::Other;
 };

@@ -52,7 +52,18 @@ std::string os_shown_name(const OsStream& stream, std::string_view name);
 // On Windows a volume the system did not report (0) matches any.
 bool same_identity(const FileIdentity& a, const FileIdentity& b);
 // Whether both are the same regular file.
-bool same_file(const OsStream& a, const OsStream& b);
+inline bool same_file(const OsStream& a, const OsStream& b) {
+    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile &&
+           same_identity(a.identity, b.identity);
+}
+
+// Why a call of the seam failed, as a person can act on it: no such file,
+// a folder where a file should be, not allowed, held by another program,
+// a full disk, a name too long for the system; else a failure of the
+// device or the system, with nothing to say. The system tells it at once,
+// before any other call: os_failure reads it then.
+enum class OsFailure { Missing, Folder, NotAllowed, Held, DiskFull, NameTooLong, Other };
+OsFailure os_failure();
 
 // A standard handle that the process was started without is opened on the
 // null device, so that it reads as empty, swallows output, and no file that
@@ -71,6 +82,26 @@ bool os_truncate(OsHandle handle);
 bool os_is_folder(const char* name);
 // Removes a file; false where it cannot.
 bool os_remove(const char* name);
+
+// A new file written beside the file of `name` (or beside the file a
+// symbolic link of that name names) and put in its place only when it is
+// whole, keeping the old file's permissions: a failure, or a run ended half
+// way, leaves the old file as it was and nothing beside it.
+struct OsReplacement {
+    std::string target;     // the file replaced
+    std::string temporary;  // where the new one is written, or is given a name
+    bool existed = false;   // whether there was a file to replace
+    bool named = false;     // whether the new one has a name that must go if it fails
+};
+enum class Replacing { Started, Failed, IsTheInput };
+// Makes the new file, open for writing, unless the file of `name` is the
+// very file `input` is, or cannot be replaced; os_failure says why not.
+Replacing os_start_replacement(const char* name, const OsStream& input, OsStream* opened, OsReplacement* made);
+// Closes the new file and puts it in the place of the old one; false where
+// either failed (os_failure says why), and the old file is left as it was.
+bool os_finish_replacement(OsReplacement& made, OsHandle handle);
+// Closes the new file and removes it; the old one is left as it was.
+void os_abandon_replacement(OsReplacement& made, OsHandle handle);
 // Goes back to the start of a file, to read it again or to write it anew.
 bool os_rewind(OsHandle handle);
 // The code page that programs of this system save text in, of one or two

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -46,9 +49,21 @@ bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 bool same_identity(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
 
-bool same_file(const OsStream& a, const OsStream& b) {
-    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile &&
-           same_identity(a.identity, b.identity);
+OsFailure os_failure() {
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR: return OsFailure::Missing;
+    case EISDIR: return OsFailure::Folder;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OsFailure::NotAllowed;
+    case ETXTBSY:
+    case EBUSY: return OsFailure::Held;
+    case ENOSPC:
+    case EDQUOT: return OsFailure::DiskFull;
+    case ENAMETOOLONG: return OsFailure::NameTooLong;
+    default: return OsFailure::Other;
+    }
 }
 
 std::vector<std::string> os_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
@@ -82,6 +97,7 @@ bool os_open_for_reading(const char* name, OsStream* opened) {
     struct stat st;
     if (fstat(fd, &st) == -1 || S_ISDIR(st.st_mode)) {
         close(fd);
+        errno = EISDIR;
         return false;
     }
     *opened = described(fd, st);
@@ -159,3 +175,153 @@ bool os_write(const OsStream& stream, const unsigned char* bytes, std::size_t si
     }
     return true;
 }
+
+#if defined(__wasi__)
+// The page writes no document beside its input.
+Replacing os_start_replacement(const char*, const OsStream&, OsStream*, OsReplacement*) {
+    errno = ENOTSUP;
+    return Replacing::Failed;
+}
+bool os_finish_replacement(OsReplacement&, OsHandle handle) { return os_close(handle); }
+void os_abandon_replacement(OsReplacement&, OsHandle handle) { os_close(handle); }
+#else
+namespace {
+
+std::string folder_of(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A name of the folder that no file has yet, short whatever the name it
+// stands in for: a file of the folder hidden while it is written.
+std::string temporary_name(const std::string& folder, std::random_device& seed) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string name = "/.scrivlet-";
+    for (unsigned bits = static_cast<unsigned>(seed()), i = 0; i < 8; ++i, bits >>= 4) name += kHex[bits & 0xF];
+    return folder + name;
+}
+
+// Opens a new file of that name in `folder`; -1 where none was made.
+int open_temporary(const std::string& folder, mode_t mode, std::string* temporary) {
+    std::random_device seed;
+    for (int tries = 0; tries < 100; ++tries) {
+        *temporary = temporary_name(folder, seed);
+        int fd;
+        do {
+            fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        } while (fd == -1 && errno == EINTR);
+        if (fd != -1 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+Replacing os_start_replacement(const char* name, const OsStream& input, OsStream* opened, OsReplacement* made) {
+    *made = OsReplacement{};
+    made->target = name;
+    struct stat link;
+    if (lstat(name, &link) == 0 && S_ISLNK(link.st_mode)) {
+        // Through a link, the file it names is replaced.
+        char* resolved = realpath(name, nullptr);
+        if (resolved != nullptr) {
+            made->target = resolved;
+            std::free(resolved);
+        }
+    }
+    struct stat old;
+    made->existed = stat(made->target.c_str(), &old) == 0;
+    if (made->existed && S_ISDIR(old.st_mode)) {
+        errno = EISDIR;
+        return Replacing::Failed;
+    }
+    if (made->existed && input.kind == StreamKind::RegularFile &&
+        same_identity(input.identity,
+                      FileIdentity{static_cast<std::uint64_t>(old.st_dev), static_cast<std::uint64_t>(old.st_ino)})) {
+        return Replacing::IsTheInput;
+    }
+    // A new file has the permissions of a new file; a replaced one keeps its own.
+    mode_t mode = made->existed ? (old.st_mode & 07777) : 0666;
+    std::string folder = folder_of(made->target);
+    // A name the folder cannot hold is known before anything is written.
+    long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    std::string::size_type slash = made->target.rfind('/');
+    std::size_t length = made->target.size() - (slash == std::string::npos ? 0 : slash + 1);
+    if (longest > 0 && length > static_cast<std::size_t>(longest)) {
+        errno = ENAMETOOLONG;
+        return Replacing::Failed;
+    }
+    int fd = -1;
+    errno = EOPNOTSUPP;
+#if defined(O_TMPFILE)
+    do {
+        fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    } while (fd == -1 && errno == EINTR);
+#endif
+    if (fd == -1 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without files that have no name yet: one with a
+        // name of its own, removed if it fails.
+        fd = open_temporary(folder, mode, &made->temporary);
+        made->named = fd != -1;
+    }
+    if (fd == -1) return Replacing::Failed;
+    if (made->existed) {
+        // The permissions stay; the owner too where the system allows it,
+        // else the new file is the user's own, as any file the user makes.
+        if (fchmod(fd, old.st_mode & 07777) != 0 || fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
+    }
+    *opened = os_describe(fd);
+    return Replacing::Started;
+}
+
+bool os_finish_replacement(OsReplacement& made, OsHandle handle) {
+    int fd = descriptor(handle);
+    if (!made.named) {
+        // The new file takes a name of its own beside the old one, then the
+        // old one's: from the name of its descriptor, which a file without a
+        // name still has.
+        std::string link = "/proc/self/fd/" + std::to_string(fd);
+        std::random_device seed;
+        int linked = -1;
+        std::string folder = folder_of(made.target);
+        for (int tries = 0; tries < 100 && linked == -1; ++tries) {
+            made.temporary = temporary_name(folder, seed);
+            linked = linkat(AT_FDCWD, link.c_str(), AT_FDCWD, made.temporary.c_str(), AT_SYMLINK_FOLLOW);
+            // Without /proc, the descriptor itself, which a user who may
+            // read any folder can link.
+#if defined(AT_EMPTY_PATH)
+            if (linked == -1 && errno == ENOENT)
+                linked = linkat(fd, "", AT_FDCWD, made.temporary.c_str(), AT_EMPTY_PATH);
+#endif
+            if (linked == -1 && errno != EEXIST) break;
+        }
+        if (linked == -1) {
+            int failure = errno;
+            close(fd);
+            errno = failure;
+            return false;
+        }
+        made.named = true;
+    }
+    if (!os_close(handle)) {
+        int failure = errno;
+        unlink(made.temporary.c_str());
+        errno = failure;
+        return false;
+    }
+    if (rename(made.temporary.c_str(), made.target.c_str()) != 0) {
+        int failure = errno;
+        unlink(made.temporary.c_str());
+        errno = failure;
+        return false;
+    }
+    return true;
+}
+
+void os_abandon_replacement(OsReplacement& made, OsHandle handle) {
+    int failure = errno;
+    close(descriptor(handle));
+    if (made.named) unlink(made.temporary.c_str());
+    errno = failure;
+}
+#endif

@@ -178,9 +178,21 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
     return same_volume && a.index == b.index;
 }
 
-bool same_file(const OsStream& a, const OsStream& b) {
-    return a.kind == StreamKind::RegularFile && b.kind == StreamKind::RegularFile &&
-           same_identity(a.identity, b.identity);
+OsFailure os_failure() {
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return OsFailure::Missing;
+    case ERROR_DIRECTORY: return OsFailure::Folder;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return OsFailure::NotAllowed;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED: return OsFailure::Held;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return OsFailure::DiskFull;
+    case ERROR_FILENAME_EXCED_RANGE: return OsFailure::NameTooLong;
+    default: return OsFailure::Other;
+    }
 }
 
 void os_prepare_standard_handles() {
@@ -299,4 +311,110 @@ bool os_write(const OsStream& stream, const unsigned char* bytes, std::size_t si
         size -= wrote;
     }
     return true;
+}
+
+Replacing os_start_replacement(const char* name, const OsStream& input, OsStream* opened, OsReplacement* made) {
+    *made = OsReplacement{};
+    made->target = name;
+    std::wstring target = system_path(name);
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    made->existed = attributes != INVALID_FILE_ATTRIBUTES;
+    if (made->existed && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        SetLastError(ERROR_DIRECTORY);
+        return Replacing::Failed;
+    }
+    if (made->existed) {
+        HANDLE old = CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        FileIdentity identity;
+        bool is_input = old != INVALID_HANDLE_VALUE && input.kind == StreamKind::RegularFile &&
+                        identity_of(old, &identity) && same_identity(identity, input.identity);
+        if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
+        if (is_input) return Replacing::IsTheInput;
+    }
+    // A name the folder cannot hold is known before anything is written.
+    std::wstring::size_type separator = target.find_last_of(L"\\/");
+    std::wstring folder = separator == std::wstring::npos ? std::wstring(L".") : target.substr(0, separator);
+    if (target.size() - (separator == std::wstring::npos ? 0 : separator + 1) > 255) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return Replacing::Failed;
+    }
+    // The new file, under a short name of the folder, goes when its handle
+    // is closed, as when the window is closed half way, unless it is kept
+    // to be put in the old one's place.
+    LARGE_INTEGER ticks{};
+    QueryPerformanceCounter(&ticks);
+    for (unsigned tries = 0; tries < 100; ++tries) {
+        static const wchar_t kHex[] = L"0123456789abcdef";
+        std::wstring temporary = folder + L"\\~scrivlet-";
+        auto bits = static_cast<unsigned>(ticks.LowPart + GetCurrentProcessId() + tries);
+        for (unsigned i = 0; i < 8; ++i, bits >>= 4) temporary += kHex[bits & 0xF];
+        HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            return Replacing::Failed;
+        }
+        // Marked for deletion when its handle closes; the mark, unlike
+        // FILE_FLAG_DELETE_ON_CLOSE, can be taken back.
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        if (!SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone)) {
+            DWORD failure = GetLastError();
+            CloseHandle(handle);
+            DeleteFileW(temporary.c_str());
+            SetLastError(failure);
+            return Replacing::Failed;
+        }
+        made->temporary = utf8_of_wide(temporary.c_str());
+        made->named = true;
+        *opened = os_describe(os_handle(handle));
+        return Replacing::Started;
+    }
+    return Replacing::Failed;
+}
+
+bool os_finish_replacement(OsReplacement& made, OsHandle handle) {
+    std::wstring temporary = wide_of_utf8(made.temporary);
+    std::wstring target = system_path(made.target.c_str());
+    FILE_DISPOSITION_INFO keep{};
+    keep.DeleteFile = FALSE;
+    if (!SetFileInformationByHandle(win_handle(handle), FileDispositionInfo, &keep, sizeof keep)) {
+        DWORD failure = GetLastError();
+        CloseHandle(win_handle(handle));
+        SetLastError(failure);
+        return false;
+    }
+    if (!CloseHandle(win_handle(handle))) {
+        DWORD failure = GetLastError();
+        DeleteFileW(temporary.c_str());
+        SetLastError(failure);
+        return false;
+    }
+    // ReplaceFileW keeps the old file's attributes and permissions.
+    bool placed = made.existed ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                                              nullptr) != 0
+                               : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!placed) {
+        DWORD failure = GetLastError();
+        // Where the old file could not be taken away, why it could not:
+        // most often another program holds it, which the reply of the
+        // replacement does not always say.
+        HANDLE old =
+            CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (old == INVALID_HANDLE_VALUE) {
+            failure = GetLastError();
+        } else {
+            CloseHandle(old);
+        }
+        DeleteFileW(temporary.c_str());
+        SetLastError(failure);
+    }
+    return placed;
+}
+
+void os_abandon_replacement(OsReplacement&, OsHandle handle) {
+    DWORD failure = GetLastError();
+    CloseHandle(win_handle(handle));
+    SetLastError(failure);
 }
