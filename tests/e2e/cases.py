@@ -113,8 +113,9 @@ FOLDERS = ["dir%02d" % i for i in range(40)]
 SCANNED = WINDOWS + NOTES * 40 + bytes(range(256)) * 4 + b"tail"
 
 
-def DROP_MISSING(name):
-    return b"Could not open " + name + b": there is no file of that name; it may have been moved, renamed or deleted\r\n"
+def drop_missing(name):
+    return (b"Could not open " + name + b": there is no file of that name; it may have been moved, renamed or"
+            b" deleted\r\n")
 
 
 def drop_failures():
@@ -281,7 +282,7 @@ CASES = [
     # The drop targets: every argument a name, one font each.
     Case("the drop target: a name with & and %, a missing one, then it waits for Enter", [ODD_NAME, "missing.txt"],
          program="scrivlet-drop", files={ODD_NAME: NOTES}, stdin=b"\r\n",
-         stderr=DROP_MISSING(b"missing.txt") + PRESS_ENTER, created={ODD_NAME + ".rtf": NOTES_DOC}),
+         stderr=drop_missing(b"missing.txt") + PRESS_ENTER, created={ODD_NAME + ".rtf": NOTES_DOC}),
     *drop_failures(),
     Case("the Courier drop target closes by itself when all went well", ["a", "sub/a"],
          program="scrivlet-drop-courier", files={"a": A, "sub/a": A}, stdin=HeldOpen(),
