@@ -44,17 +44,24 @@ if(WIN32)
 else()
   include(GNUInstallDirs)
   install(TARGETS scrivlet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # The manual page and the changelog, compressed as Debian keeps them: no
+  # The drop target, which reads letters as saved, as scrivlet-utf8, with a
+  # desktop entry for a file manager's Open With, and its icon.
+  install(TARGETS scrivlet-utf8 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES packaging/linux/scrivlet-utf8.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES packaging/linux/scrivlet-utf8.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
+  # The manual pages and the changelog, compressed as Debian keeps them: no
   # name or time in the gzip header.
   configure_file(man/scrivlet.1.in ${PROJECT_BINARY_DIR}/scrivlet.1 @ONLY)
+  configure_file(man/scrivlet-utf8.1.in ${PROJECT_BINARY_DIR}/scrivlet-utf8.1 @ONLY)
   configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
-  foreach(page scrivlet.1 changelog)
+  foreach(page scrivlet.1 scrivlet-utf8.1 changelog)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND sh -c "gzip -9 -n -c ${page} > ${page}.gz"
       DEPENDS ${PROJECT_BINARY_DIR}/${page} VERBATIM)
   endforeach()
-  add_custom_target(compressed_pages ALL DEPENDS scrivlet.1.gz changelog.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/scrivlet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_target(compressed_pages ALL DEPENDS scrivlet.1.gz scrivlet-utf8.1.gz changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/scrivlet.1.gz ${PROJECT_BINARY_DIR}/scrivlet-utf8.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(CPACK_GENERATOR DEB)
@@ -68,7 +75,10 @@ else()
     "font, 10 points), the text with tabs, line ends and form feeds as RTF\\n"
     "control words and every other byte outside printable ASCII escaped, then\\n"
     "a closing brace. It keeps the text conventions of its home platform:\\n"
-    "CR LF line ends in and out, and Ctrl-Z ends an input.")
+    "CR LF line ends in and out, and Ctrl-Z ends an input.\\n"
+    "scrivlet-utf8, which a file manager's Open With runs too, reads each\\n"
+    "file as it was saved (UTF-8, UTF-16 or Windows-1252) and keeps every\\n"
+    "character, one that the Macintosh set lacks as RTF's Unicode escape.")
   string(REPLACE "\\n;" "\n" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 endif()
 include(CPack)

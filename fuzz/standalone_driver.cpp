@@ -5,6 +5,7 @@
 // lengths, which a target reads as block sizes or argument breaks. A
 // finding aborts, as under the fuzzer.
 #include "test_random.h"
+#include "textio/translation/translation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) seeds += run_seeds(argv[i]);
     std::uint32_t state = 20261222;
     for (int number = 0; number < kGenerated; ++number) run(generated(state, number));
-    std::printf("%zu seeds and %d generated inputs: no finding\n", seeds, kGenerated);
+    const ScanWidth width = scan_width_in_use();
+    std::printf("%zu seeds and %d generated inputs, with the %d-byte scan (%s): no finding\n", seeds, kGenerated,
+                width == ScanWidth::Bytes32 ? 32 : 16, scan_instructions(width));
     return 0;
 }

@@ -1,10 +1,11 @@
 // The entry of the drop targets: every argument is a file name, as Windows
-// Explorer hands over the files dropped on the program's icon, and each
-// becomes a document beside it, letter.txt as letter.txt.rtf, in the one
-// font this program was built for.
-// Explorer opens a console window for it: when anything was reported, the
-// window waits for Enter so that the messages can be read; otherwise it
-// closes by itself.
+// Explorer hands over the files dropped on the program's icon (and a
+// Linux file manager those opened with scrivlet-utf8, as this program is
+// installed there), and each becomes a document beside it, letter.txt as
+// letter.txt.rtf, in the one font this program was built for.
+// Explorer (or the desktop entry) opens a console window for it: when
+// anything was reported, the window waits for Enter so that the messages
+// can be read; otherwise it closes by itself.
 #include "drop_run.h"
 #include "textio/streams/standard_streams.h"
 #include "textio/system/os_handles.h"
@@ -46,10 +47,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments = os_arguments(argc, argv);
     if (arguments.size() > 1) plan.names.assign(arguments.begin() + 1, arguments.end());
     if (plan.names.empty()) {
-        write_text(
-            streams.err,
-            std::string("Drop text files on this program's icon: letter.txt becomes letter.txt.rtf beside it, in ") +
-                kFontName + ".\n");
+        write_text(streams.err,
+                   std::string("Drop text files on this program's icon, or open them with it: letter.txt becomes "
+                               "letter.txt.rtf beside it, in ") +
+                       kFontName + ".\n");
         wait_for_enter(streams);
         return 0;
     }

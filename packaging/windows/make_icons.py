@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Writes the Windows programs' icons, each a page with a mark on it, at 16
-and 32 pixels: the console program's a prompt, the drop targets' the
-letter of their font in its own kind of face (a serif T for Times-Roman, a
-slab-serif C for Courier), so that Explorer tells them apart at a glance.
-The icons are checked in beside this script; run it again after a change:
+"""Writes the Windows programs' icons, each a page with a mark on it, at 16,
+32, 48 and 256 pixels, the sizes Explorer's views ask for (the largest as
+a PNG, as Windows keeps it): the console program's a prompt, the drop
+targets' the letter of their font in its own kind of face (a serif T for
+Times-Roman, a slab-serif C for Courier), so that Explorer tells them apart
+at a glance. It also writes the Times-Roman one as a PNG of 48 pixels,
+for the Debian package's desktop entry. The icons are checked in; run it
+again after a change:
 
-    python3 packaging/windows/make_icons.py packaging/windows
+    python3 packaging/windows/make_icons.py packaging/windows packaging/linux
 """
 
 import os
 import struct
 import sys
+import zlib
 
 # Marks drawn on a 12 x 12 grid in the middle of the page: X is ink.
 PROMPT = """
@@ -102,6 +106,16 @@ def dib(size, rows):
     return header + colours + mask
 
 
+def png(size, rows):
+    """The image as a PNG: 8-bit RGBA, each row unfiltered, compressed as
+    any PNG is, with nothing that changes from one run to the next."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def ico(images):
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
@@ -113,12 +127,15 @@ def ico(images):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_icons.py FOLDER")
+    if len(sys.argv) != 3:
+        sys.exit("usage: make_icons.py WINDOWS_FOLDER LINUX_FOLDER")
     for name, (mark, ink) in ICONS.items():
-        images = [(size, dib(size, pixels(size, mark, ink))) for size in (32, 16)]
+        images = [(size, (png if size == 256 else dib)(size, pixels(size, mark, ink))) for size in (256, 48, 32, 16)]
         with open(os.path.join(sys.argv[1], name), "wb") as f:
             f.write(ico(images))
+    mark, ink = ICONS["scrivlet-drop.ico"]
+    with open(os.path.join(sys.argv[2], "scrivlet-utf8.png"), "wb") as f:
+        f.write(png(48, pixels(48, mark, ink)))
 
 
 if __name__ == "__main__":

@@ -102,7 +102,8 @@ SCRIPTS_IN_1252 = [b"?mega.txt", b"????????.txt", b"???.txt", b"?.txt", b"caf\xe
 # A path of 304 characters, in folders of 60.
 DEEP = "/".join(["d" * 60] * 5) + "/deep.txt"
 PRESS_ENTER = b"Press Enter to close this window.\r\n"
-DROP_HELP = b"Drop text files on this program's icon: letter.txt becomes letter.txt.rtf beside it, in Times-Roman.\r\n"
+DROP_HELP = (b"Drop text files on this program's icon, or open them with it: "
+             b"letter.txt becomes letter.txt.rtf beside it, in Times-Roman.\r\n")
 ODD_NAME = "a & b %PATH% ^x.txt"
 
 MANY_ARGS, MANY_FILES, MANY_LOG = many_documents_and_messages()
@@ -209,6 +210,8 @@ CASES = [
                                    b"\\par x\\}")}),
     Case("text conventions: CR LF, lone CR, Ctrl-Z", ["-", "t"],
          files={"t": b"a\r\nb\rc\r\r\nd\x1aafter"}, created={"t.rtf": doc(b"a\r\n\\par b\\'0Dc\\'0D\r\n\\par d")}),
+    Case("a lone CR at the very end, in a read that began with LF", ["-", "t"], files={"t": b"\nhello\r"},
+         created={"t.rtf": doc(b"\r\n\\par hello\\'0D")}),
     Case("every byte class", ["-O", "bytes"],
          files={"bytes": bytes([0, 9, 11, 12, 31, 32, 92, 123, 124, 125, 126, 127, 128, 233, 255])},
          stdout=doc(b"\\'00\\tab \\'0B\\page \\'1F \\\\\\{|\\}~\x7f\\'80\\'E9\\'FF")),

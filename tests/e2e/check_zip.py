@@ -72,38 +72,78 @@ def readme_commands(text):
             yield match.group(1)
 
 
+def windows_path(run_with, path):
+    """The path as a Windows program sees it: under Wine, its Z: drive."""
+    if not run_with:
+        return path
+    return subprocess.run(["winepath", "-w", path], capture_output=True, text=True, check=True).stdout.strip()
+
+
 def check_commands(program, run_with, readme):
-    """Runs each command in a folder of its own; returns what went wrong."""
+    """Runs each command in a folder of its own, twice: with scrivlet.exe in
+    that folder, as written, and with it only on the PATH, as README.txt
+    says to type it then, without the .\\ before it; returns what went
+    wrong."""
     failures = []
-    for command in readme_commands(readme):
-        if command not in COMMANDS:
-            failures.append("README.txt shows %r, and this check does not say what it must do" % command)
-            continue
-        if isinstance(COMMANDS[command], str):
-            if COMMANDS[command] not in readme_commands(readme):
-                failures.append("README.txt shows %r without its Command Prompt twin" % command)
-            continue
-        created, shown = COMMANDS[command]
-        with tempfile.TemporaryDirectory(prefix="scrivlet-readme-txt-") as folder:
-            shutil.copy(program, folder)
-            for name, data in TEXTS.items():
-                with open(os.path.join(folder, name), "wb") as f:
-                    f.write(data)
-            if '"' in command:
-                # Typed at cmd's prompt, as a user would: quotes inside one
-                # argument of `cmd /c` do not reach cmd as typed. The prompt
-                # is then part of what is printed.
-                done = subprocess.run(run_with + ["cmd"], cwd=folder, input=(command + "\r\nexit\r\n").encode(),
-                                      capture_output=True, timeout=60)
-            else:
-                done = subprocess.run(run_with + ["cmd", "/c", command], cwd=folder, capture_output=True,
-                                      timeout=60)
-            got = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)
-                   if name != "scrivlet.exe" and name not in TEXTS}
-            if got != created or (shown is not None and done.stdout != shown) or done.returncode != 0:
-                failures.append("%s: left %r, printed %r, status %d"
-                                % (command, sorted(got), done.stdout, done.returncode))
+    with tempfile.TemporaryDirectory(prefix="scrivlet-readme-bin-") as bin_folder:
+        shutil.copy(program, bin_folder)
+        on_path = dict(os.environ)
+        if run_with:
+            on_path["WINEPATH"] = windows_path(run_with, bin_folder)
+        else:
+            on_path["PATH"] = bin_folder + os.pathsep + on_path.get("PATH", "")
+        for command in dict.fromkeys(readme_commands(readme)):
+            if command not in COMMANDS:
+                failures.append("README.txt shows %r, and this check does not say what it must do" % command)
+                continue
+            if isinstance(COMMANDS[command], str):
+                if COMMANDS[command] not in readme_commands(readme):
+                    failures.append("README.txt shows %r without its Command Prompt twin" % command)
+                continue
+            failures += ["%s (scrivlet.exe in the folder)" % f
+                         for f in run_command(run_with, command, COMMANDS[command], program, None)]
+            typed = command.replace(".\\scrivlet.exe", "scrivlet.exe")
+            failures += ["%s (scrivlet.exe on the PATH)" % f
+                         for f in run_command(run_with, typed, COMMANDS[command], None, on_path)]
     return failures
+
+
+def run_command(run_with, command, promise, program, env):
+    """Runs one command in a folder of its own, with program copied there
+    if it is given, and env if that is; returns what went wrong."""
+    failures = []
+    created, shown = promise
+    with tempfile.TemporaryDirectory(prefix="scrivlet-readme-txt-") as folder:
+        if program:
+            shutil.copy(program, folder)
+        for name, data in TEXTS.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        if '"' in command:
+            # Typed at cmd's prompt, as a user would: quotes inside one
+            # argument of `cmd /c` do not reach cmd as typed. The prompt
+            # is then part of what is printed.
+            done = subprocess.run(run_with + ["cmd"], cwd=folder, input=(command + "\r\nexit\r\n").encode(),
+                                  capture_output=True, timeout=60, env=env)
+        else:
+            done = subprocess.run(run_with + ["cmd", "/c", command], cwd=folder, capture_output=True,
+                                  timeout=60, env=env)
+        got = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)
+               if name != "scrivlet.exe" and name not in TEXTS}
+        if got != created or (shown is not None and done.stdout != shown) or done.returncode != 0:
+            failures.append("%s: left %r, printed %r, status %d"
+                            % (command, sorted(got), done.stdout, done.returncode))
+    return failures
+
+
+ICON_SIZES = [16, 32, 48, 256]  # what Explorer's views ask for
+
+
+def ico_sizes(path):
+    """The pixel sizes of an .ico file's images, smallest first."""
+    with open(path, "rb") as f:
+        data = f.read()
+    return sorted(data[6 + 16 * i] or 256 for i in range(int.from_bytes(data[4:6], "little")))
 
 
 def ico_images(path):
@@ -132,7 +172,10 @@ def check_resources(found):
         got = {key: strings.get(key) for key in want}
         if got != want:
             failures.append("%s's version information is %r, not %r" % (name, got, want))
-        own = ico_images(os.path.join(ROOT, "packaging", "windows", name[:-len(".exe")] + ".ico"))
+        ico = os.path.join(ROOT, "packaging", "windows", name[:-len(".exe")] + ".ico")
+        if ico_sizes(ico) != ICON_SIZES:
+            failures.append("%s's icon has sizes %r, not %r" % (name, ico_sizes(ico), ICON_SIZES))
+        own = ico_images(ico)
         if icons(data) != own:
             failures.append("%s does not carry its own icon, packaging/windows/%s.ico" % (name, name[:-4]))
     drawn = [tuple(ico_images(os.path.join(ROOT, "packaging", "windows", n[:-4] + ".ico"))) for n in PROGRAMS]

@@ -20,7 +20,7 @@ EFBIG, errors that the program must report, not retry.
 - EINTR, EAGAIN and a short count must lose nothing: the exact documents, no
   message, status 0.
 - Never a crash, a hang or a sanitizer report (which would change the status
-  or standard error).
+  or standard error); each run is held to the bounds of bounds.py.
 
 SCRIVLET_BIN names the program and SCRIVLET_FAULT_SHIM the shim.
 """
@@ -33,6 +33,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import bounds  # noqa: E402
 from expected import document  # noqa: E402
 from harness import Row, differences, lay_out, look_at, run_rows  # noqa: E402
 
@@ -72,14 +73,15 @@ class Run:
         return {"read": self.reads, "write": self.writes, "close": self.closed, "ftruncate": self.truncated}[op]
 
 
-def run_with_shim(folder, args, fault, stdin_data, into_pipe, program=None, change=None):
+def run_with_shim(folder, args, fault, stdin_data, into_pipe, program=None, change=None, closed=()):
     """Runs the program in `folder` with the shim preloaded, its calls
     logged to calls.log there and `fault` made: standard input the bytes
-    `stdin_data` through a pipe, or nothing; standard output the file `out`
-    there, written through a pipe when `into_pipe`. `program` names one
-    built beside SCRIVLET_BIN instead, and `change` the bytes the shim
-    changes in a file read again. Returns the finished run; raises
-    TimeoutExpired after 20 s."""
+    `stdin_data` through a pipe, the file it names if it is a string, or
+    nothing; standard output the file `out` there, written through a pipe
+    when `into_pipe`. `program` names one built beside SCRIVLET_BIN instead,
+    `change` the bytes the shim changes in a file read again, and `closed`
+    the standard descriptors the program starts without. Returns the
+    finished run; raises Runaway where it was ended at a bound."""
     log = os.path.join(folder, "calls.log")
     if os.path.exists(log):
         os.unlink(log)
@@ -91,7 +93,9 @@ def run_with_shim(folder, args, fault, stdin_data, into_pipe, program=None, chan
         env["SCRIVLET_CHANGE"] = ",".join("%x:%x" % pair for pair in change)
     out_path = os.path.join(folder, "out")
     stdin = subprocess.DEVNULL
-    if stdin_data is not None:
+    if isinstance(stdin_data, str):
+        stdin = os.open(stdin_data, os.O_RDONLY)
+    elif stdin_data is not None:
         stdin, writer = os.pipe()
         os.write(writer, stdin_data)  # less than a pipe holds
         os.close(writer)
@@ -99,8 +103,9 @@ def run_with_shim(folder, args, fault, stdin_data, into_pipe, program=None, chan
     program = os.path.join(os.path.dirname(binary), program) if program else binary
     try:
         with open(out_path, "wb") as out:
-            done = subprocess.run([program] + args, cwd=folder, env=env, stdin=stdin,
-                                  stdout=subprocess.PIPE if into_pipe else out, stderr=subprocess.PIPE, timeout=20)
+            done = bounds.run([program] + args, cwd=folder, env=env, stdin=stdin,
+                              stdout=subprocess.PIPE if into_pipe else out,
+                              preexec_fn=(lambda: [os.close(fd) for fd in closed]) if closed else None)
     finally:
         if stdin_data is not None:
             os.close(stdin)
@@ -259,8 +264,8 @@ def outcome(status, stderr, want_files, got_files, want_stderr, want_status):
 def check_run(scenario, folder, fault, want_files, want_stderr, want_status):
     try:
         run = Run(folder, scenario, fault)
-    except subprocess.TimeoutExpired:
-        return ["still running after 20 s"]
+    except bounds.Runaway as runaway:
+        return [str(runaway) + ": ended"]
     return outcome(run.status, run.stderr, want_files, files_of(folder), want_stderr, want_status)
 
 
@@ -300,12 +305,12 @@ class Fixed:
     open must lead to, do not come from a clean run."""
 
     def __init__(self, name, args, files, fault, stdout=b"", stderr=b"", status=0, created=None, stdin=None,
-                 stdout_to="file", calls=None, program=None, change=None):
+                 stdout_to="file", calls=None, program=None, change=None, closed=()):
         self.name, self.args, self.files, self.fault = name, args, files, fault
-        self.program, self.change = program, change
+        self.program, self.change, self.closed = program, change, closed
         self.stdout, self.stderr, self.status = stdout, stderr, status
         self.created = created or {}
-        self.stdin = stdin          # bytes through a pipe, or None for nothing
+        self.stdin = stdin          # bytes through a pipe, a file's path, or None for nothing
         self.stdout_to = stdout_to  # "file" (out, a file of its own) or "pipe"
         # (op, fd, sizes) that the log must show first, or None; the fd
         # "named" stands for the descriptors of named files.
@@ -318,9 +323,9 @@ def run_fixed(row):
         lay_out(folder, row.files)
         try:
             done = run_with_shim(folder, row.args, row.fault, row.stdin, row.stdout_to == "pipe", row.program,
-                                 row.change)
-        except subprocess.TimeoutExpired:
-            return ["still running after 20 s"]
+                                 row.change, row.closed)
+        except bounds.Runaway as runaway:
+            return [str(runaway) + ": ended"]
         want = dict(row.files, out=row.stdout, **row.created)
         problems = outcome(done.returncode, done.stderr, want, files_of(folder), row.stderr, row.status)
         if row.calls:
@@ -407,6 +412,14 @@ def fixed_rows():
         Fixed("the second read of a 300,000-byte file fails: the first 262,144 characters", ["-", "letters"],
               {"letters": letters}, "read:2:EIO", stderr=b"Could not read letters\r\n", status=1,
               created={"letters.rtf": document(letters[:262144])}),
+        Fixed("a device is read in requests of 64 KiB: the second fails, 65,536 characters are kept", ["-I"], {},
+              "read:2:EIO", stdin="/dev/zero", stdout=document(bytes(65536)),
+              stderr=b"Could not read standard input\r\n", status=1),
+        # Without standard descriptors, and without /dev/null to stand in for
+        # them, the input opens as descriptor 0 and nothing written reaches a
+        # file it was not meant for: the write to standard output fails.
+        Fixed("standard descriptors closed and /dev/null failing to open: the write fails", ["-O", "a"],
+              {"a": small["a"]}, "open:1:ENOMEM", closed=(0, 1, 2), status=1),
         # A wait that itself fails is a failed read or write, never retried.
         Fixed("a failed wait for standard input (EINVAL)", ["-I"], {}, "read:1:EAGAIN,poll:1:EINVAL", stdin=b"lost",
               stdout=document(b""), stderr=b"Could not read standard input\r\n", status=1),

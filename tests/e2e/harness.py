@@ -20,6 +20,8 @@ import time
 import traceback
 from dataclasses import dataclass, field
 
+import bounds
+
 
 @dataclass(frozen=True)
 class Symlink:
@@ -120,9 +122,6 @@ NAME_BYTES = "names written in messages byte for byte"
 ANSI_MESSAGES = "names written in messages in the Windows ANSI code page 1252"
 MODES = "file modes made by the umask"
 X86_64_CPUS = "x86-64 processors that qemu-x86_64 emulates"
-
-# How long one case may take; a case that hangs is ended and fails.
-CASE_SECONDS = 20
 
 
 @dataclass
@@ -362,15 +361,6 @@ class LateReader(threading.Thread):
         return self.data
 
 
-def end_group(proc):
-    """Ends the program and everything it started (a runner such as wine
-    starts more), so that a hung case leaves nothing behind."""
-    try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-
-
 def run_case(case):
     """Returns a list of differences; empty when the case passes."""
     ids = unprivileged_ids() if case.unprivileged else None
@@ -449,7 +439,6 @@ def run_case(case):
             for fd in case.closed:
                 os.close(fd)
 
-        hung = False
         try:
             proc = subprocess.Popen(command_for(case, program, folder), cwd=folder, stdin=stdin, stdout=stdout,
                                     stderr=stderr, preexec_fn=prepare_child, start_new_session=True)
@@ -457,12 +446,7 @@ def run_case(case):
                 feeder.start()
             if late_reader:
                 late_reader.start()
-            try:
-                out, err = proc.communicate(stdin_bytes, timeout=CASE_SECONDS)
-            except subprocess.TimeoutExpired:
-                hung = True
-                end_group(proc)
-                out, err = proc.communicate()
+            out, err, runaway = bounds.communicate(proc, stdin_bytes)
         finally:
             for fd in opened:
                 os.close(fd)
@@ -471,7 +455,7 @@ def run_case(case):
         if late_reader:
             out = late_reader.finish()
 
-        problems = [f"still running after {CASE_SECONDS} s: ended"] if hung else []
+        problems = [f"{runaway}: ended"] if runaway else []
         want_streams = {"exit status": case.status}
         got_streams = {"exit status": proc.returncode}
         if case.stdout_to is None or late_reader:
@@ -532,10 +516,11 @@ def checked(row):
 
 
 def run_rows(rows, parallel=False, title=""):
-    """Runs the rows, in threads with `parallel`, and prints a line for each
-    (ok, FAIL with its problems, or skip with why) and the count; returns
-    the exit status."""
+    """Runs the rows, in threads with `parallel`, under the bounds of
+    bounds.py, and prints a line for each (ok, FAIL with its problems, or
+    skip with why) and the count; returns the exit status."""
     rows = list(rows)
+    bounds.limit_files()
     to_run = [row for row in rows if not row.skip and not row.elsewhere]
     if parallel:
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:

@@ -21,7 +21,8 @@ from dataclasses import dataclass, field
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from expected import COURIER, USAGE, document  # noqa: E402
+import letters  # noqa: E402
+from expected import COURIER, USAGE, doc, document  # noqa: E402
 from harness import Row, differences, lay_out, look_at, run_rows  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -75,6 +76,9 @@ COMMANDS = {
     "iconv -f UTF-8 -t MACINTOSH notes.txt > notes.mac && scrivlet -I < notes.mac > notes.rtf":
         Promise(created={"notes.mac": NOTES_UP_TO_LACK}, status=1,
                 stderr=b"iconv: illegal input sequence at position %d\n" % NOTES.index("Ł".encode("utf-8"))),
+    "scrivlet-utf8 notes.txt": Promise(created={"notes.txt.rtf": doc(letters.expected("notes.txt", NOTES)[0])},
+                                       stderr=("notes.txt: " + letters.expected("notes.txt", NOTES)[1] +
+                                               "\r\nPress Enter to close this window.\r\n").encode("utf-8")),
     "scrivlet - notes.txt missing.txt 2>&1 | tr -d '\\r'":
         Promise(stdout=b"Could not open missing.txt\n", created={"notes.txt.rtf": document(NOTES)}),
 }
@@ -96,6 +100,8 @@ def run(command, program):
         bin_folder = os.path.join(folder, ".bin")
         os.mkdir(bin_folder)
         os.symlink(os.path.abspath(program), os.path.join(bin_folder, "scrivlet"))
+        os.symlink(os.path.join(os.path.dirname(os.path.abspath(program)), "scrivlet-utf8"),
+                   os.path.join(bin_folder, "scrivlet-utf8"))
         work = os.path.join(folder, "work")
         os.mkdir(work)
         lay_out(work, FOLDER)

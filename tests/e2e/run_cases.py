@@ -3,10 +3,13 @@
 
 SCRIVLET_RUNNER, when set, names the way the program is run (a key of
 LACKING in cases.py); the cases that need what it lacks are skipped.
+SCRIVLET_SCAN_PROBE, when set, names the program that prints which scan the
+translation runs with under this environment; it is printed first.
 """
 
 import os
 import platform
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,6 +24,9 @@ if __name__ == "__main__":
     if runner not in LACKING:
         sys.exit("run_cases.py: SCRIVLET_RUNNER is one of " + ", ".join(sorted(r for r in LACKING if r)))
     lacking = LACKING[runner]
+    if "SCRIVLET_SCAN_PROBE" in os.environ:
+        scan = subprocess.run([os.environ["SCRIVLET_SCAN_PROBE"]], capture_output=True, text=True, check=True)
+        print("scan: " + scan.stdout.strip())
     # Other x86-64 processors are emulated for a program built for this one.
     if platform.machine() != "x86_64":
         lacking += (X86_64_CPUS,)

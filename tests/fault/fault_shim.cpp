@@ -126,8 +126,14 @@ __attribute__((constructor)) void start() {
         setting = std::strchr(setting, ',');
         if (setting != nullptr) ++setting;
     }
+    // The log takes a descriptor far above the standard ones, which a run
+    // may start without.
     const char* log = std::getenv("SCRIVLET_FAULT_LOG");
-    if (log != nullptr) g_log = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    int opened = log != nullptr ? real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666) : -1;
+    if (opened != -1) {
+        g_log = fcntl(opened, F_DUPFD_CLOEXEC, 100);
+        real_close(opened);
+    }
 }
 
 void note(Op op, int fd, const char* size, long result) {

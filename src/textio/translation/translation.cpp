@@ -60,8 +60,23 @@ Translated translate_with(ScanWidth width, const unsigned char* span, std::size_
     return translate_span<Lanes16>(span, size, buffer, byte_limit, char_limit, map);
 }
 
+ScanWidth scan_width_in_use() {
+    static const ScanWidth kChosen = widest_scan_width();
+    return kChosen;
+}
+
+const char* scan_instructions(ScanWidth width) {
+    if (width == ScanWidth::Bytes32) return "AVX2";
+#if defined(__SSE2__)
+    return "SSE2";
+#elif defined(__wasm_simd128__)
+    return "WebAssembly SIMD";
+#else
+    return "portable";
+#endif
+}
+
 Translated translate(const unsigned char* span, std::size_t size, unsigned char* buffer, std::size_t byte_limit,
                      std::size_t char_limit, const CharMap& map) {
-    static const ScanWidth kChosen = widest_scan_width();
-    return translate_with(kChosen, span, size, buffer, byte_limit, char_limit, map);
+    return translate_with(scan_width_in_use(), span, size, buffer, byte_limit, char_limit, map);
 }

@@ -23,5 +23,10 @@ Translated translate(const unsigned char* span, std::size_t size, unsigned char*
 // `translate`, keeps it to 16 bytes.
 enum class ScanWidth { Bytes16, Bytes32 };
 bool scan_width_available(ScanWidth width);
+// The width `translate` scans with in this process, and the instructions
+// of that scan ("AVX2", "SSE2", "WebAssembly SIMD" or "portable"), so that
+// a test or a benchmark can say which scan it measured.
+ScanWidth scan_width_in_use();
+const char* scan_instructions(ScanWidth width);
 Translated translate_with(ScanWidth width, const unsigned char* span, std::size_t size, unsigned char* buffer,
                           std::size_t byte_limit, std::size_t char_limit, const CharMap& map);
