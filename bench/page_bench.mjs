@@ -38,7 +38,12 @@ const pageRun = async () => {
   const seconds = (performance.now() - start) / 1000;
   clearInterval(sampler);
   await done.delete();
-  await tab.evaluate(() => document.getElementById('results').replaceChildren());
+  // The page keeps each document for its link; the next round's must not
+  // share the browser's blob store with every one before it.
+  await tab.evaluate(() => {
+    for (const link of document.querySelectorAll('#results a')) URL.revokeObjectURL(link.href);
+    document.getElementById('results').replaceChildren();
+  });
   return {seconds, peak};
 };
 

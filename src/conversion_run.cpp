@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "rtf/rtf_writer.h"
+#include "textio/streams/text_copy.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +30,7 @@ struct StandardOutput {
 std::size_t documents_broken(StandardOutput& stdout_docs) {
     std::deque<std::uint64_t>& ends = stdout_docs.pending_ends;
     TextOutput& out = stdout_docs.out;
+    settle_output(out);
     while (!ends.empty() && ends.front() <= bytes_settled(out)) ends.pop_front();
     if (!output_failed(out)) return 0;
     std::size_t broken = bytes_handed(out) == 0 ? 0 : std::max<std::size_t>(1, ends.size());
@@ -91,11 +93,13 @@ void convert_names(const RunPlan& plan, StandardOutput& stdout_docs, Reports& re
             if (same_file(output_os(stdout_docs.out), input_os(in))) {
                 report(reports, Problem::IsTheInput, kStandardOutputName);
             } else {
+                overlap_streams(in, stdout_docs.out);
                 convert_to_standard_output(in, name, stdout_docs, plan.font, reports);
             }
         } else {
             std::string output_name = document_name_for(name);
             if (create_document(file, output_name, in, reports)) {
+                overlap_streams(in, file);
                 convert_to_file(in, name, file, output_name, plan.font, reports);
             }
         }

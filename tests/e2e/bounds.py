@@ -123,4 +123,6 @@ def run(args, stdin_bytes=None, seconds=SECONDS, preexec_fn=None, **popen):
     out, err, why = communicate(proc, stdin_bytes, seconds)
     if why:
         raise Runaway(why)
-    return subprocess.CompletedProcess(args, proc.returncode, out, err)
+    done = subprocess.CompletedProcess(args, proc.returncode, out, err)
+    done.pid = proc.pid
+    return done

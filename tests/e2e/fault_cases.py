@@ -85,8 +85,10 @@ def run_with_shim(folder, args, fault, stdin_data, into_pipe, program=None, chan
     log = os.path.join(folder, "calls.log")
     if os.path.exists(log):
         os.unlink(log)
+    # The shim sees the program's own calls only: its streams take the
+    # plain path (the kernel's reads and writes have a table of their own).
     env = dict(os.environ, LD_PRELOAD=os.path.abspath(os.environ["SCRIVLET_FAULT_SHIM"]), SCRIVLET_FAULT_LOG=log,
-               ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+               SCRIVLET_IO="plain", ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
     if fault:
         env["SCRIVLET_FAULT"] = fault
     if change:

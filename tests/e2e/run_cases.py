@@ -3,8 +3,9 @@
 
 SCRIVLET_RUNNER, when set, names the way the program is run (a key of
 LACKING in cases.py); the cases that need what it lacks are skipped.
-SCRIVLET_SCAN_PROBE, when set, names the program that prints which scan the
-translation runs with under this environment; it is printed first.
+SCRIVLET_SCAN_PROBE and SCRIVLET_IO_PROBE, when set, name the programs that
+print which scan the translation runs with under this environment, and
+which path the streams take between regular files; they are printed first.
 """
 
 import os
@@ -27,6 +28,9 @@ if __name__ == "__main__":
     if "SCRIVLET_SCAN_PROBE" in os.environ:
         scan = subprocess.run([os.environ["SCRIVLET_SCAN_PROBE"]], capture_output=True, text=True, check=True)
         print("scan: " + scan.stdout.strip())
+    if "SCRIVLET_IO_PROBE" in os.environ:
+        io = subprocess.run([os.environ["SCRIVLET_IO_PROBE"]], capture_output=True, text=True, check=True)
+        print("io: " + io.stdout.strip())
     # Other x86-64 processors are emulated for a program built for this one.
     if platform.machine() != "x86_64":
         lacking += (X86_64_CPUS,)

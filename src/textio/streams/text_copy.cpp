@@ -15,3 +15,9 @@ void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map) {
         finish_write(out);
     }
 }
+
+void overlap_streams(TextInput& in, TextOutput& out) {
+    const OsStream& input = input_os(in);
+    if (input.kind != StreamKind::RegularFile || input.size <= kReadBlockSize) return;
+    if (write_behind(out)) read_ahead(in);
+}

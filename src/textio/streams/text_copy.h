@@ -11,3 +11,10 @@
 // finished before the next read, which may wait. Reads no more once `out`
 // has failed.
 void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map);
+
+// Lets the system read a named file ahead and write its output behind
+// while the copy translates, where it can and both are regular files: the
+// output's pieces, and the input if it is more than a block (a smaller one
+// is read in one call, which a ring would only add to). The bytes are the
+// same either way. Called before the document is written.
+void overlap_streams(TextInput& in, TextOutput& out);

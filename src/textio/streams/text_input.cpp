@@ -3,17 +3,11 @@
 #include "textio/translation/contract.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kCtrlZ = 0x1A;
-
-// The system copies a block into memory fastest when the block starts a
-// page, so the buffer does.
-constexpr std::size_t kPageSize = 4096;
-constexpr std::align_val_t kPageAlignment{kPageSize};
 
 // A block, then what the translation loads past a span's end, the byte
 // right after it included; a held CR goes just before the block, at the end
@@ -23,10 +17,6 @@ static_assert(kTranslationReadsPast >= 1, "the byte after a span is written");
 static_assert(kDeviceReadSize <= kReadBlockSize, "a device's block fits the buffer");
 
 }  // namespace
-
-void TextInput::PageAlignedDelete::operator()(unsigned char* bytes) const {
-    ::operator delete[](bytes, kPageAlignment);
-}
 
 void TextInput::reset(const OsStream& os) {
     os_ = os;
@@ -62,28 +52,35 @@ std::size_t TextInput::cut_read_block(unsigned char* block, std::size_t size) {
 }
 
 void TextInput::make_buffer() {
-    if (buffer_) return;
-    buffer_.reset(static_cast<unsigned char*>(::operator new[](kBufferSize, kPageAlignment)));
     // Bytes past the span may be loaded, never used: they start known.
-    std::memset(buffer_.get(), 0, kBufferSize);
+    if (!buffer_) buffer_ = make_page_buffer(kBufferSize);
 }
 
+// Reads the next block: from the read ahead, which hands over the buffer
+// it read into, or into the stream's own buffer, from the source or the
+// system.
 void TextInput::read_block() {
-    make_buffer();
-    unsigned char* const block = buffer_.get() + kPageSize;
+    const bool ahead = source_.fill == nullptr && reading_ahead(ahead_);
+    std::ptrdiff_t got = 0;
+    block_buffer_ = nullptr;
+    if (ahead) got = next_block_ahead(ahead_, &block_buffer_);
+    if (block_buffer_ == nullptr) {
+        make_buffer();
+        block_buffer_ = buffer_.get();
+    }
+    unsigned char* const block = block_buffer_ + kPageSize;
     std::size_t held = 0;
     if (holding_cr_) {
         block[-1] = kCR;
         held = 1;
     }
-    std::ptrdiff_t got = 0;
     if (source_.fill != nullptr) {
         SourceBlock filled = source_.fill(source_.state, block, kReadBlockSize);
         got = static_cast<std::ptrdiff_t>(filled.size);
         if (filled.status == SourceStatus::End) status_ = ReadStatus::AtEnd;
         if (filled.status == SourceStatus::Failed) status_ = ReadStatus::ReadFailed;
     } else {
-        got = os_read(os_.handle, block, os_.kind == StreamKind::Device ? kDeviceReadSize : kReadBlockSize);
+        if (!ahead) got = os_read(os_.handle, block, os_.kind == StreamKind::Device ? kDeviceReadSize : kReadBlockSize);
         if (got < 0) {
             status_ = ReadStatus::ReadFailed;
             got = 0;
@@ -109,7 +106,15 @@ void attach_text_source(TextInput& in, TextSource source, const OsStream& os) {
     in.source_ = source;
 }
 
+void read_ahead(TextInput& in) {
+    bool worth_it = in.source_.fill == nullptr && in.os_.kind == StreamKind::RegularFile &&
+                    in.os_.size > kReadBlockSize && in.status_ == TextInput::ReadStatus::Reading && in.end_ == 0;
+    if (worth_it) start_read_ahead(in.ahead_, in.os_, BlockLayout{kBufferSize, kPageSize, kReadBlockSize});
+}
+
 void close_text_input(TextInput& in) {
+    // No read may still be under way into a buffer, or on the handle.
+    stop_read_ahead(in.ahead_);
     if (in.status_ != TextInput::ReadStatus::Closed) os_close(in.os_.handle);
     in.status_ = TextInput::ReadStatus::Closed;
 }
@@ -121,12 +126,12 @@ Span next_span(TextInput& in) {
         if (in.status_ != TextInput::ReadStatus::Reading) return Span{nullptr, 0};
         in.read_block();
     }
-    return Span{in.buffer_.get() + in.next_, in.end_ - in.next_};
+    return Span{in.block_buffer_ + in.next_, in.end_ - in.next_};
 }
 
 Span take_span(TextInput& in, std::size_t used) {
     in.next_ += used;
-    return Span{in.buffer_.get() + in.next_, in.end_ - in.next_};
+    return Span{in.block_buffer_ + in.next_, in.end_ - in.next_};
 }
 
 bool read_failed(const TextInput& in) { return in.status_ == TextInput::ReadStatus::ReadFailed; }

@@ -4,12 +4,12 @@
 // a file as it is, or the text a source gives it (textio/streams/text_source.h).
 #pragma once
 
+#include "textio/streams/page_buffer.h"
+#include "textio/streams/read_ahead.h"
 #include "textio/streams/text_source.h"
 #include "textio/system/os_handles.h"
 
 #include <cstddef>
-#include <memory>
-#include <new>
 
 // Files and pipes are read in large blocks. A device is read in smaller
 // ones: what one read returns is what its Ctrl-Z rule cuts.
@@ -36,6 +36,11 @@ public:
     // `os` is the file it comes from, for input_os. Closing the stream
     // closes `os`.
     friend void attach_text_source(TextInput& in, TextSource source, const OsStream& os);
+    // Reads the rest of a named file that is larger than one block ahead,
+    // while what was read is translated, where the system can
+    // (textio/streams/read_ahead.h): the same blocks come either way. Called
+    // right after open_text_input.
+    friend void read_ahead(TextInput& in);
     friend void close_text_input(TextInput& in);
     // What the stream reads, for telling whether a file is the one it reads.
     friend const OsStream& input_os(const TextInput& in);
@@ -54,9 +59,6 @@ private:
     // Ctrl-Z on a file or pipe); stopped by a failed read; or closed, or
     // never opened.
     enum class ReadStatus { Closed, Reading, AtEnd, ReadFailed };
-    struct PageAlignedDelete {
-        void operator()(unsigned char* bytes) const;
-    };
 
     void reset(const OsStream& os);
     void make_buffer();
@@ -66,9 +68,11 @@ private:
     OsStream os_;
     ReadStatus status_ = ReadStatus::Closed;
     // The block read last, with a held CR before it, cut at Ctrl-Z and
-    // before a CR that ends it. Its span [next_, end_) is still to be
-    // delivered.
-    std::unique_ptr<unsigned char[], PageAlignedDelete> buffer_;
+    // before a CR that ends it, in `block_buffer_`: `buffer_`, or one of the
+    // read-ahead's. Its span [next_, end_) is still to be delivered.
+    PageBuffer buffer_;
+    ReadAhead ahead_;
+    unsigned char* block_buffer_ = nullptr;
     std::size_t next_ = 0;
     std::size_t end_ = 0;
     // A CR that ended the last block: whether it stays depends on the next

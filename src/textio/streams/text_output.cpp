@@ -62,6 +62,10 @@ void TextOutput::fail() {
 // Sends the first `size` held bytes and moves the rest to the front. After
 // a failed write nothing more is sent, and what is held is dropped.
 void TextOutput::send_front(std::size_t size) {
+    if (writing_behind(behind_)) {
+        send_behind(size);
+        return;
+    }
     if (!os_write(os_, buffer_.get(), size)) {
         fail();
         drop_held();
@@ -70,6 +74,31 @@ void TextOutput::send_front(std::size_t size) {
     settled_ += size;
     std::size_t rest = held_bytes_ - size;
     std::memmove(buffer_.get(), buffer_.get() + size, rest);
+    held_bytes_ = rest;
+}
+
+// Waits for the piece in flight; false, with the failure kept and what is
+// held dropped, where it failed.
+bool TextOutput::settle() {
+    std::ptrdiff_t written = settle_write_behind(behind_);
+    if (written < 0) {
+        fail();
+        drop_held();
+        return false;
+    }
+    settled_ += static_cast<std::uint64_t>(written);
+    return true;
+}
+
+// The same, behind: once the piece before is written, the first `size`
+// held bytes are written from the buffer they are in, and the rest moves to
+// the front of the spare, which takes its place.
+void TextOutput::send_behind(std::size_t size) {
+    if (!settle()) return;
+    const unsigned char* piece = buffer_.get();
+    write_piece_behind(behind_, buffer_, size);
+    std::size_t rest = held_bytes_ - size;
+    std::memcpy(buffer_.get(), piece + size, rest);
     held_bytes_ = rest;
 }
 
@@ -128,6 +157,7 @@ std::size_t TextOutput::hold_translated(const char* text, std::size_t size) {
 
 void TextOutput::flush() {
     if (held_bytes_ > 0 && !failed_) send_front(held_bytes_);
+    if (writing_behind(behind_) && !failed_) settle();
     // Everything held went out: the next block is counted from nothing.
     held_chars_ = 0;
 }
@@ -158,15 +188,23 @@ CreateResult create_text_output(TextOutput& out, const char* name, const OsStrea
 
 void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode) { out.reset(os, mode); }
 
+// Writing behind stops before the handle goes: it is left where plain
+// writes would have left it.
+void TextOutput::stop_behind() {
+    if (stop_write_behind(behind_) < 0 && !failed_) fail();
+}
+
 void close_text_output(TextOutput& out) {
     if (!out.is_open_) return;
     out.flush();
+    out.stop_behind();
     if (!os_close(out.os_.handle)) out.fail();
     out.is_open_ = false;
 }
 
 OsHandle release_text_output(TextOutput& out) {
     out.flush();
+    out.stop_behind();
     out.is_open_ = false;
     return out.os_.handle;
 }
@@ -176,6 +214,7 @@ const OsStream& output_os(const TextOutput& out) { return out.os_; }
 void restart_text_output(TextOutput& out) {
     if (out.failed_) return;
     out.drop_held();
+    out.stop_behind();
     if (!os_truncate(out.os_.handle) || !os_rewind(out.os_.handle)) out.fail();
     out.handed_ = out.settled_ = 0;
 }
@@ -192,6 +231,19 @@ void write_text(TextOutput& out, std::string_view text) {
 }
 
 void flush_text_output(TextOutput& out) { out.flush(); }
+
+bool write_behind(TextOutput& out) {
+    if (writing_behind(out.behind_)) return true;
+    if (!out.is_open_ || out.failed_ || out.mode_ != OutputMode::FilePieces ||
+        out.os_.kind != StreamKind::RegularFile) {
+        return false;
+    }
+    return start_write_behind(out.behind_, out.os_, buffer_size_for(out.mode_));
+}
+
+void settle_output(TextOutput& out) {
+    if (writing_behind(out.behind_) && !out.failed_) out.settle();
+}
 
 bool output_failed(const TextOutput& out) { return out.failed_; }
 OsFailure output_failure(const TextOutput& out) { return out.failure_; }

@@ -8,6 +8,7 @@
 // knows where documents end counts those a failure broke.
 #pragma once
 
+#include "textio/streams/write_behind.h"
 #include "textio/system/os_handles.h"
 
 #include <cstddef>
@@ -67,6 +68,16 @@ public:
     // its start. A failure of either stays.
     friend void restart_text_output(TextOutput& out);
 
+    // Writes each full piece while the next is filled, where the system can
+    // (textio/streams/write_behind.h) and the stream writes pieces to a
+    // regular file; returns whether it does. What reaches the file is the
+    // same either way, and so are the failures, but that the stream learns
+    // of a piece's failure once the next is full, or at settle_output.
+    friend bool write_behind(TextOutput& out);
+    // Waits until every piece sent is written, so that output_failed and
+    // bytes_settled tell of all of it.
+    friend void settle_output(TextOutput& out);
+
     friend void write_text(TextOutput& out, std::string_view text);
     // Sends what is held to the system now.
     friend void flush_text_output(TextOutput& out);
@@ -99,6 +110,9 @@ private:
     void reset(const OsStream& os, OutputMode mode);
     void drop_held();
     void send_front(std::size_t size);
+    void send_behind(std::size_t size);
+    bool settle();
+    void stop_behind();
     void fail();
     std::size_t bytes_of_first(std::size_t chars) const;
     void send_full();
@@ -120,4 +134,6 @@ private:
     std::uint64_t settled_ = 0;
     bool failed_ = false;
     OsFailure failure_ = OsFailure::Other;
+    // Declared after the buffer, so that it is closed, with its ring, first.
+    WriteBehind behind_;
 };

@@ -104,6 +104,11 @@ bool os_finish_replacement(OsReplacement& made, OsHandle handle);
 void os_abandon_replacement(OsReplacement& made, OsHandle handle);
 // Goes back to the start of a file, to read it again or to write it anew.
 bool os_rewind(OsHandle handle);
+// Where the next write to a regular file lands: false where each lands at
+// the file's end whatever the position (a file opened to append), or the
+// handle has no position.
+bool os_write_position(const OsStream& os, std::uint64_t* offset);
+bool os_set_position(const OsStream& os, std::uint64_t offset);
 // The code page that programs of this system save text in, of one or two
 // bytes a character, where it is not Windows-1252: false for 1252, and on
 // systems that have none.

@@ -108,6 +108,18 @@ bool os_remove(const char* name) { return unlink(name) == 0; }
 
 bool os_rewind(OsHandle handle) { return lseek(static_cast<int>(handle), 0, SEEK_SET) == 0; }
 
+bool os_write_position(const OsStream& os, std::uint64_t* offset) {
+    int flags = fcntl(descriptor(os.handle), F_GETFL);
+    off_t at = lseek(descriptor(os.handle), 0, SEEK_CUR);
+    if (flags == -1 || (flags & O_APPEND) != 0 || at == -1) return false;
+    *offset = static_cast<std::uint64_t>(at);
+    return true;
+}
+
+bool os_set_position(const OsStream& os, std::uint64_t offset) {
+    return lseek(descriptor(os.handle), static_cast<off_t>(offset), SEEK_SET) != -1;
+}
+
 bool os_text_code_page(CodePage*) { return false; }
 
 bool os_is_folder(const char* name) {

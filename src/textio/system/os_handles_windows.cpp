@@ -224,6 +224,20 @@ bool os_rewind(OsHandle handle) {
     return SetFilePointerEx(win_handle(handle), start, nullptr, FILE_BEGIN) != 0;
 }
 
+bool os_write_position(const OsStream& os, std::uint64_t* offset) {
+    LARGE_INTEGER none{};
+    LARGE_INTEGER at{};
+    if (SetFilePointerEx(win_handle(os.handle), none, &at, FILE_CURRENT) == 0) return false;
+    *offset = static_cast<std::uint64_t>(at.QuadPart);
+    return true;
+}
+
+bool os_set_position(const OsStream& os, std::uint64_t offset) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(win_handle(os.handle), at, nullptr, FILE_BEGIN) != 0;
+}
+
 namespace {
 
 // The character of a pair of bytes in a code page of two-byte characters.

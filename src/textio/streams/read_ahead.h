@@ -1,0 +1,71 @@
+// A regular file's next blocks read ahead, in a ring of the system
+// (textio/system/os_ring.h), while the program translates the block it
+// has: the blocks come in order, each of the size a plain read asks for,
+// and end where a plain read would have ended, so that the input stream
+// sees the same blocks either way.
+#pragma once
+
+#include "textio/streams/page_buffer.h"
+#include "textio/system/os_ring.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// How blocks lie in their buffers: each read of `block` bytes goes into a
+// page buffer of `size` bytes at `at`.
+struct BlockLayout {
+    std::size_t size;
+    std::size_t at;
+    std::size_t block;
+};
+
+// A stream's fields are its operations' alone.
+class ReadAhead {
+public:
+    // Starts reading the file of `os` from its start in blocks laid out as
+    // `layout` says; false where the system has no ring, or none that reads
+    // this file as plain reads do, when nothing is started.
+    friend bool start_read_ahead(ReadAhead& ahead, const OsStream& os, BlockLayout layout);
+    // The next block: its count (0 at the file's end, -1 where the read
+    // failed, when os_failure says why) and the buffer it is in, which stays
+    // as it is until the next call, or null where the ring was lost. The
+    // buffer of the block before is then read into again.
+    friend std::ptrdiff_t next_block_ahead(ReadAhead& ahead, unsigned char** buffer);
+    // Waits for every read in flight; the file may then be closed.
+    friend void stop_read_ahead(ReadAhead& ahead);
+    friend bool reading_ahead(const ReadAhead& ahead);
+
+private:
+    // One being translated, the others in flight: 1 MiB of 256 KiB blocks.
+    static constexpr unsigned kSlots = 4;
+    struct Slot {
+        PageBuffer buffer;
+        std::uint64_t offset = 0;
+        std::ptrdiff_t count = 0;
+        int error = 0;  // the system's, where the read failed
+        bool in_flight = false;
+    };
+
+    void submit(unsigned slot);
+    void wait_for(unsigned slot);
+    void drain();
+    void lose_ring();
+
+    Slot slots_[kSlots];
+    // The slots in the order of their offsets: the first holds, or will
+    // hold, the next block.
+    unsigned order_[kSlots] = {};
+    unsigned queued_ = 0;
+    // The slot handed out last, still being translated, or kSlots for none.
+    unsigned current_ = kSlots;
+    OsHandle handle_ = -1;
+    std::size_t at_ = 0;
+    std::size_t block_ = 0;
+    // Where the next read that is started begins.
+    std::uint64_t next_offset_ = 0;
+    bool active_ = false;
+    bool tried_ = false;
+    // Declared last, so that the ring is closed before the buffers that it
+    // may still read into are freed.
+    OsRing ring_;
+};

@@ -1,0 +1,101 @@
+#include "textio/streams/write_behind.h"
+
+#include <cerrno>
+#include <utility>
+
+bool start_write_behind(WriteBehind& behind, const OsStream& os, std::size_t size) {
+    // The ring is set up once, for the stream's first file that asks: where
+    // the system refuses it, every file is written plainly.
+    if (!behind.tried_) {
+        behind.tried_ = true;
+        behind.ring_ = os_ring_open(1);
+    }
+    if (!behind.ring_ || !os_write_position(os, &behind.offset_)) return false;
+    // Zeroed, so that it is in memory from the start, whatever the size of
+    // the document: memory stays flat.
+    if (!behind.spare_) behind.spare_.reset(new unsigned char[size]());
+    behind.os_ = os;
+    behind.written_end_ = behind.offset_;
+    behind.in_flight_ = false;
+    behind.active_ = true;
+    return true;
+}
+
+void WriteBehind::submit() {
+    in_flight_ = os_ring_write(*ring_, OsRingPlace{os_.handle, pending_offset_, 0}, pending_, pending_size_);
+}
+
+void write_piece_behind(WriteBehind& behind, std::unique_ptr<unsigned char[]>& buffer, std::size_t size) {
+    std::swap(buffer, behind.spare_);
+    behind.pending_ = behind.spare_.get();
+    behind.pending_size_ = size;
+    behind.pending_offset_ = behind.offset_;
+    behind.offset_ += size;
+    behind.submit();
+    // A write the ring refuses, which its depth rules out, fails.
+    behind.refused_ = !behind.in_flight_;
+}
+
+std::ptrdiff_t settle_write_behind(WriteBehind& behind) {
+    std::ptrdiff_t settled = 0;
+    while (behind.in_flight_) {
+        OsRingDone done = behind.ring_ ? os_ring_wait(*behind.ring_) : OsRingDone{kRingLost, -1};
+        if (done.tag == kRingLost) {
+            // The system may still be reading the piece: its buffer is never
+            // freed, and the stream writes plainly from then on.
+            int error = errno;
+            static_cast<void>(behind.spare_.release());
+            behind.ring_.reset();
+            behind.in_flight_ = behind.active_ = false;
+            os_set_position(behind.os_, behind.written_end_);
+            errno = error;
+            return -1;
+        }
+        if (done.count == -1 && (errno == EINTR || errno == EAGAIN)) {
+            // Asked again, as a plain write is.
+            behind.submit();
+            behind.refused_ = !behind.in_flight_;
+            continue;
+        }
+        if (done.count == 0) errno = EIO;  // a write that moves nothing would never end
+        if (done.count <= 0) {
+            behind.in_flight_ = false;
+            // The next write goes right after what was written, as a plain
+            // one would.
+            behind.offset_ = behind.written_end_;
+            return -1;
+        }
+        std::size_t count = static_cast<std::size_t>(done.count);
+        settled += done.count;
+        behind.written_end_ = behind.pending_offset_ + count;
+        if (count == behind.pending_size_) {
+            behind.in_flight_ = false;
+        } else {
+            // A short write: the rest follows.
+            behind.pending_ += count;
+            behind.pending_size_ -= count;
+            behind.pending_offset_ += count;
+            behind.submit();
+            behind.refused_ = !behind.in_flight_;
+        }
+    }
+    if (behind.refused_) {
+        behind.refused_ = false;
+        behind.offset_ = behind.written_end_;
+        errno = EIO;
+        return -1;
+    }
+    return settled;
+}
+
+std::ptrdiff_t stop_write_behind(WriteBehind& behind) {
+    if (!behind.active_) return 0;
+    std::ptrdiff_t settled = settle_write_behind(behind);
+    behind.active_ = false;
+    int error = errno;
+    if (!os_set_position(behind.os_, behind.written_end_) && settled >= 0) return -1;
+    errno = error;
+    return settled;
+}
+
+bool writing_behind(const WriteBehind& behind) { return behind.active_; }
