@@ -133,7 +133,8 @@ class Case:
     stdout_to: object = None  # None (captured), a FileInFolder, a BrokenPipe, a LateNonBlockingPipeOut, or a path
     stderr_to: object = None  # None (captured) or MERGED
     closed: tuple = ()  # standard descriptors the program starts without
-    limits: dict = field(default_factory=dict)  # {"nofile": N, "fsize": BYTES}; SIGXFSZ is then ignored
+    # {"nofile": N, "fsize": BYTES}; SIGXFSZ is then ignored, unless "xfsz" is "default"
+    limits: dict = field(default_factory=dict)
     unprivileged: bool = False  # run as a user who is not root, nobody when the tests run as root
     stdout: bytes = b""
     stderr: bytes = b""
@@ -426,7 +427,8 @@ def run_case(case):
                 signal.signal(signal.SIGPIPE,
                               signal.SIG_IGN if case.stdout_to.sigpipe_ignored else signal.SIG_DFL)
             if "fsize" in case.limits:
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                xfsz = signal.SIG_DFL if case.limits.get("xfsz") == "default" else signal.SIG_IGN
+                signal.signal(signal.SIGXFSZ, xfsz)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (case.limits["fsize"],) * 2)
             if "nofile" in case.limits:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (case.limits["nofile"],) * 2)

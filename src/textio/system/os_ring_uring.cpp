@@ -5,6 +5,7 @@
 #include <sys/vfs.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +101,10 @@ OsRingDone os_ring_wait(OsRingState& ring) {
     OsRingDone done{io_uring_cqe_get_data64(cqe), cqe->res};
     io_uring_cqe_seen(&ring.ring, cqe);
     if (done.count < 0) {
+        // A write past the process's file-size limit: a plain write raises
+        // SIGXFSZ, which ends the program unless it is ignored; the kernel's
+        // worker does not, so it is raised here.
+        if (done.count == -EFBIG) static_cast<void>(std::raise(SIGXFSZ));
         errno = static_cast<int>(-done.count);
         done.count = -1;
     }
