@@ -26,6 +26,7 @@ import unicodedata
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import letters  # noqa: E402
+from check_readers import soffice_text  # noqa: E402
 
 TEXTS = {
     "polish": "Zażółć gęślą jaźń — Łódź, Gdańsk i Wrocław.",
@@ -58,21 +59,6 @@ def write(folder):
 def as_read(name):
     """The text a reader must find: composed, one line end each."""
     return unicodedata.normalize("NFC", text_of(name)).replace("\r\n", "\n").replace("\r", "\n")
-
-
-def libreoffice_texts(folder, documents):
-    out = os.path.join(folder, "soffice")
-    profile = "file://" + os.path.join(folder, "profile")
-    subprocess.run(["soffice", "--headless", "-env:UserInstallation=" + profile,
-                    "--convert-to", "txt:Text (encoded):UTF8", "--outdir", out] + documents,
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-    texts = {}
-    for document in documents:
-        path = os.path.join(out, os.path.splitext(os.path.basename(document))[0] + ".txt")
-        if os.path.exists(path):
-            with open(path, "rb") as f:
-                texts[document] = f.read().decode("utf-8-sig")
-    return texts
 
 
 # What a reader that knows no Unicode makes of a document's body: it skips
@@ -128,7 +114,7 @@ def check(folder, label):
     if missing:
         sys.exit("check_letters.py: missing soffice (Debian package libreoffice-writer-nogui)")
     documents = [os.path.join(folder, name + ".txt.rtf") for name in TEXTS]
-    office = libreoffice_texts(folder, [d for d in documents if os.path.exists(d)])
+    office = soffice_text(folder, [d for d in documents if os.path.exists(d)], "UTF8")
     failures = []
     for name, document in zip(TEXTS, documents):
         if not os.path.exists(document):

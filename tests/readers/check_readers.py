@@ -46,12 +46,14 @@ DOCUMENTS = {
 }
 
 
-def soffice_text(folder, documents):
-    """What LibreOffice reads in each document, converted in one call."""
+def soffice_text(folder, documents, options="UTF8,CRLF"):
+    """What LibreOffice reads in each document, converted in one call to
+    text with the filter's `options` (its encoding, and its line end where
+    not the system's)."""
     out = os.path.join(folder, "soffice")
     profile = "file://" + os.path.join(folder, "profile")
     subprocess.run(["soffice", "--headless", "-env:UserInstallation=" + profile,
-                    "--convert-to", "txt:Text (encoded):UTF8,CRLF", "--outdir", out] + documents,
+                    "--convert-to", "txt:Text (encoded):" + options, "--outdir", out] + documents,
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
     texts = {}
     for document in documents:

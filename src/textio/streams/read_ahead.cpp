@@ -27,17 +27,22 @@ bool start_read_ahead(ReadAhead& ahead, const OsStream& os, BlockLayout layout) 
 }
 
 // Starts the read of the block after those queued into `slot`, and queues
-// it. A read the ring refuses, which its depth rules out, fails.
+// it.
 void ReadAhead::submit(unsigned slot) {
     Slot& s = slots_[slot];
     s.offset = next_offset_;
     next_offset_ += block_;
-    s.in_flight = os_ring_read(*ring_, OsRingPlace{handle_, s.offset, slot}, s.buffer.get() + at_, block_);
-    if (!s.in_flight) {
-        s.count = -1;
-        s.error = EIO;
-    }
+    if (!start(slot)) s.count = -1;
     order_[queued_++] = slot;
+}
+
+// Starts the read of the block at the slot's offset. A read the ring
+// refuses, which its depth rules out, fails.
+bool ReadAhead::start(unsigned slot) {
+    Slot& s = slots_[slot];
+    s.in_flight = os_ring_read(*ring_, OsRingPlace{handle_, s.offset, slot}, s.buffer.get() + at_, block_);
+    if (!s.in_flight) s.error = EIO;
+    return s.in_flight;
 }
 
 // Waits until the read into `slot` has ended, taking each that ends
@@ -55,10 +60,7 @@ void ReadAhead::wait_for(unsigned slot) {
         s.error = errno;
         // An interrupted read, or one that would block, is asked again, as a
         // plain read is.
-        if (s.count == -1 && (s.error == EINTR || s.error == EAGAIN)) {
-            s.in_flight = os_ring_read(*ring_, OsRingPlace{handle_, s.offset, done.tag}, s.buffer.get() + at_, block_);
-            if (!s.in_flight) s.error = EIO;
-        }
+        if (s.count == -1 && (s.error == EINTR || s.error == EAGAIN)) start(static_cast<unsigned>(done.tag));
     }
 }
 

@@ -47,6 +47,7 @@ private:
     };
 
     void submit(unsigned slot);
+    bool start(unsigned slot);
     void wait_for(unsigned slot);
     void drain();
     void lose_ring();

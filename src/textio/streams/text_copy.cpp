@@ -17,7 +17,5 @@ void copy_mapped(TextInput& in, TextOutput& out, const CharMap& map) {
 }
 
 void overlap_streams(TextInput& in, TextOutput& out) {
-    const OsStream& input = input_os(in);
-    if (input.kind != StreamKind::RegularFile || input.size <= kReadBlockSize) return;
-    if (write_behind(out)) read_ahead(in);
+    if (worth_reading_ahead(in) && write_behind(out)) read_ahead(in);
 }

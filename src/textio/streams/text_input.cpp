@@ -19,6 +19,8 @@ static_assert(kDeviceReadSize <= kReadBlockSize, "a device's block fits the buff
 }  // namespace
 
 void TextInput::reset(const OsStream& os) {
+    // Nothing read ahead of the file before may still come.
+    stop_read_ahead(ahead_);
     os_ = os;
     status_ = ReadStatus::Reading;
     next_ = end_ = 0;
@@ -60,7 +62,7 @@ void TextInput::make_buffer() {
 // it read into, or into the stream's own buffer, from the source or the
 // system.
 void TextInput::read_block() {
-    const bool ahead = source_.fill == nullptr && reading_ahead(ahead_);
+    const bool ahead = reading_ahead(ahead_);
     std::ptrdiff_t got = 0;
     block_buffer_ = nullptr;
     if (ahead) got = next_block_ahead(ahead_, &block_buffer_);
@@ -106,10 +108,14 @@ void attach_text_source(TextInput& in, TextSource source, const OsStream& os) {
     in.source_ = source;
 }
 
+bool worth_reading_ahead(const TextInput& in) {
+    return in.source_.fill == nullptr && in.os_.kind == StreamKind::RegularFile && in.os_.size > kReadBlockSize &&
+           in.status_ == TextInput::ReadStatus::Reading && in.end_ == 0;
+}
+
 void read_ahead(TextInput& in) {
-    bool worth_it = in.source_.fill == nullptr && in.os_.kind == StreamKind::RegularFile &&
-                    in.os_.size > kReadBlockSize && in.status_ == TextInput::ReadStatus::Reading && in.end_ == 0;
-    if (worth_it) start_read_ahead(in.ahead_, in.os_, BlockLayout{kBufferSize, kPageSize, kReadBlockSize});
+    if (worth_reading_ahead(in))
+        start_read_ahead(in.ahead_, in.os_, BlockLayout{kBufferSize, kPageSize, kReadBlockSize});
 }
 
 void close_text_input(TextInput& in) {

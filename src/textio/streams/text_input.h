@@ -36,10 +36,12 @@ public:
     // `os` is the file it comes from, for input_os. Closing the stream
     // closes `os`.
     friend void attach_text_source(TextInput& in, TextSource source, const OsStream& os);
-    // Reads the rest of a named file that is larger than one block ahead,
-    // while what was read is translated, where the system can
-    // (textio/streams/read_ahead.h): the same blocks come either way. Called
-    // right after open_text_input.
+    // Whether the stream is a named file larger than one block, not yet
+    // read, which read_ahead would read ahead.
+    friend bool worth_reading_ahead(const TextInput& in);
+    // Reads the rest of such a file ahead, while what was read is
+    // translated, where the system can (textio/streams/read_ahead.h): the
+    // same blocks come either way. Called right after open_text_input.
     friend void read_ahead(TextInput& in);
     friend void close_text_input(TextInput& in);
     // What the stream reads, for telling whether a file is the one it reads.

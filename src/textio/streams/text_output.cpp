@@ -157,7 +157,7 @@ std::size_t TextOutput::hold_translated(const char* text, std::size_t size) {
 
 void TextOutput::flush() {
     if (held_bytes_ > 0 && !failed_) send_front(held_bytes_);
-    if (writing_behind(behind_) && !failed_) settle();
+    settle_output(*this);
     // Everything held went out: the next block is counted from nothing.
     held_chars_ = 0;
 }

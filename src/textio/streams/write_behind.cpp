@@ -21,8 +21,11 @@ bool start_write_behind(WriteBehind& behind, const OsStream& os, std::size_t siz
     return true;
 }
 
+// Starts writing what is pending. A write the ring refuses, which its depth
+// rules out, fails.
 void WriteBehind::submit() {
     in_flight_ = os_ring_write(*ring_, OsRingPlace{os_.handle, pending_offset_, 0}, pending_, pending_size_);
+    refused_ = !in_flight_;
 }
 
 void write_piece_behind(WriteBehind& behind, std::unique_ptr<unsigned char[]>& buffer, std::size_t size) {
@@ -32,8 +35,6 @@ void write_piece_behind(WriteBehind& behind, std::unique_ptr<unsigned char[]>& b
     behind.pending_offset_ = behind.offset_;
     behind.offset_ += size;
     behind.submit();
-    // A write the ring refuses, which its depth rules out, fails.
-    behind.refused_ = !behind.in_flight_;
 }
 
 std::ptrdiff_t settle_write_behind(WriteBehind& behind) {
@@ -54,7 +55,6 @@ std::ptrdiff_t settle_write_behind(WriteBehind& behind) {
         if (done.count == -1 && (errno == EINTR || errno == EAGAIN)) {
             // Asked again, as a plain write is.
             behind.submit();
-            behind.refused_ = !behind.in_flight_;
             continue;
         }
         if (done.count == 0) errno = EIO;  // a write that moves nothing would never end
@@ -76,7 +76,6 @@ std::ptrdiff_t settle_write_behind(WriteBehind& behind) {
             behind.pending_size_ -= count;
             behind.pending_offset_ += count;
             behind.submit();
-            behind.refused_ = !behind.in_flight_;
         }
     }
     if (behind.refused_) {
