@@ -162,9 +162,12 @@ def rows():
         out = "out.rtf" if to_stdout else "big.txt.rtf"
         for offset in (0, 300_000, 1_400_000):
             # The page cache asks again where such a read was interrupted:
-            # only a failure reaches the program.
-            for action in ("EIO", "short"):
-                table.append(("read", "big.txt", offset, action, to_stdout))
+            # only a failure reaches the program. A short reply is no row:
+            # FUSE takes it as the file's end, and the ring's reads of a
+            # FUSE file then come back with bytes of the wrong place, now
+            # and then (which is why the program reads FUSE's files
+            # plainly).
+            table.append(("read", "big.txt", offset, "EIO", to_stdout))
         for offset in (0, 1_100_000, 1_600_000):
             for action in ("ENOSPC", "EIO", "short", "EINTR", "EAGAIN"):
                 table.append(("write", out, offset, action, to_stdout))
