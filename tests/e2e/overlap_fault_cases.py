@@ -76,7 +76,15 @@ class Mount:
             time.sleep(0.02)
 
     def close(self):
-        subprocess.run(["umount", self.point], check=False)
+        # The kernel may still hold a file of the last run for a moment
+        # after the program has exited (a ring's files are let go after
+        # it), which keeps the mount busy.
+        deadline = time.monotonic() + 10
+        while subprocess.run(["umount", self.point], stderr=subprocess.DEVNULL).returncode != 0:
+            if time.monotonic() > deadline:
+                subprocess.run(["umount", "-l", self.point], check=False)
+                break
+            time.sleep(0.1)
         try:
             self.daemon.wait(timeout=20)
         except subprocess.TimeoutExpired:

@@ -14,7 +14,9 @@ and write, with the thread that asked. Runs in the foreground until
 unmounted.
 
 Reads go through the kernel's page cache, as on most file systems; each
-write reaches this file system when the program makes it.
+write reaches this file system when the program makes it. A name is
+removed at once, even while a file by it is still open (the kernel lets
+go of a ring's files a moment after the program has exited).
 """
 import errno
 import os
@@ -98,5 +100,5 @@ class FaultFs(Operations):
 
 if __name__ == "__main__":
     folder, mountpoint, control, log = sys.argv[1:5]
-    FUSE(FaultFs(folder, control, log), mountpoint, foreground=True, big_writes=True, entry_timeout=0,
-         attr_timeout=0)
+    FUSE(FaultFs(folder, control, log), mountpoint, foreground=True, big_writes=True, hard_remove=True,
+         entry_timeout=0, attr_timeout=0)
