@@ -33,19 +33,6 @@ void send_line(Reports& reports, const std::string& line) {
     reports.any = true;
 }
 
-}  // namespace
-
-void report(Reports& reports, Problem problem, std::string_view name) {
-    Wording wording = wording_of(problem);
-    std::string line = "Could not ";
-    line.append(wording.verb).append(" ").append(os_shown_name(output_os(reports.err), name));
-    line.append(wording.detail).append("\n");
-    send_line(reports, line);
-    if (wording.incomplete) reports.exit_status = 1;
-}
-
-namespace {
-
 // What a person can make of a failure, and do about it.
 std::string_view reason(Problem problem, OsFailure why) {
     bool reading = problem == Problem::Open || problem == Problem::Read;
@@ -75,14 +62,18 @@ std::string_view reason(Problem problem, OsFailure why) {
 
 }  // namespace
 
+void report(Reports& reports, Problem problem, std::string_view name) {
+    report_with_reason(reports, problem, name, OsFailure::Other);
+}
+
 void report_with_reason(Reports& reports, Problem problem, std::string_view name, OsFailure why,
                         std::string_view kept) {
     Wording wording = wording_of(problem);
+    // A problem's own words stand; the others take the system's reason.
+    std::string_view detail = wording.detail.empty() ? reason(problem, why) : wording.detail;
     const OsStream& err = output_os(reports.err);
     std::string line = "Could not ";
-    line.append(wording.verb).append(" ").append(os_shown_name(err, name));
-    std::string_view detail = problem == Problem::Changed ? wording.detail : reason(problem, why);
-    line.append(detail);
+    line.append(wording.verb).append(" ").append(os_shown_name(err, name)).append(detail);
     if (!kept.empty()) line.append("; the old ").append(os_shown_name(err, kept)).append(" is kept as it was");
     line.append("\n");
     send_line(reports, line);

@@ -107,9 +107,7 @@ class StreamSource {
   // A stream that fails says no more than "network error": reading the
   // file at once says why (moved, deleted, changed), and that is thrown.
   async whyRefused(error) {
-    await this.file.arrayBuffer().catch((reason) => {
-      throw reason;
-    });
+    await this.file.arrayBuffer();
     throw error;
   }
 

@@ -191,7 +191,7 @@ void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode) { 
 // Writing behind stops before the handle goes: it is left where plain
 // writes would have left it.
 void TextOutput::stop_behind() {
-    if (stop_write_behind(behind_) < 0 && !failed_) fail();
+    if (!stop_write_behind(behind_) && !failed_) fail();
 }
 
 void close_text_output(TextOutput& out) {

@@ -40,7 +40,7 @@ void write_piece_behind(WriteBehind& behind, std::unique_ptr<unsigned char[]>& b
 std::ptrdiff_t settle_write_behind(WriteBehind& behind) {
     std::ptrdiff_t settled = 0;
     while (behind.in_flight_) {
-        OsRingDone done = behind.ring_ ? os_ring_wait(*behind.ring_) : OsRingDone{kRingLost, -1};
+        OsRingDone done = os_ring_wait(*behind.ring_);
         if (done.tag == kRingLost) {
             // The system may still be reading the piece: its buffer is never
             // freed, and the stream writes plainly from then on.
@@ -87,14 +87,15 @@ std::ptrdiff_t settle_write_behind(WriteBehind& behind) {
     return settled;
 }
 
-std::ptrdiff_t stop_write_behind(WriteBehind& behind) {
-    if (!behind.active_) return 0;
-    std::ptrdiff_t settled = settle_write_behind(behind);
+bool stop_write_behind(WriteBehind& behind) {
+    if (!behind.active_) return true;
+    bool written = settle_write_behind(behind) >= 0;
     behind.active_ = false;
     int error = errno;
-    if (!os_set_position(behind.os_, behind.written_end_) && settled >= 0) return -1;
-    errno = error;
-    return settled;
+    bool placed = os_set_position(behind.os_, behind.written_end_);
+    // A failed write is the failure to tell, before a failed seek.
+    if (!written) errno = error;
+    return written && placed;
 }
 
 bool writing_behind(const WriteBehind& behind) { return behind.active_; }

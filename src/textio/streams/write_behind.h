@@ -28,8 +28,9 @@ public:
     friend std::ptrdiff_t settle_write_behind(WriteBehind& behind);
     // Settles, then leaves the handle's position after the last byte
     // written, where plain writes would have left it; the handle may then
-    // be closed, or written plainly.
-    friend std::ptrdiff_t stop_write_behind(WriteBehind& behind);
+    // be closed, or written plainly. False where the piece or the seek
+    // failed (os_failure says why).
+    friend bool stop_write_behind(WriteBehind& behind);
     friend bool writing_behind(const WriteBehind& behind);
 
 private:

@@ -34,12 +34,15 @@ io_uring_sqe* next_entry(OsRingState& ring, std::uint64_t tag) {
     return sqe;
 }
 
-// Handed to the kernel at once, so that it works while the program
-// translates. An entry the kernel cannot take now stays queued, and goes
+// Each operation goes to the kernel's workers (IOSQE_ASYNC): a read from
+// the page cache would otherwise be copied at once, in this thread, and
+// some file systems write at once too, and then nothing would overlap. It
+// is handed to the kernel at once, so that it works while the program
+// translates; an entry the kernel cannot take now stays queued, and goes
 // with the next wait: it is in flight either way.
-bool submitted(OsRingState& ring) {
+void hand_over(OsRingState& ring, io_uring_sqe* sqe) {
+    io_uring_sqe_set_flags(sqe, IOSQE_ASYNC);
     static_cast<void>(io_uring_submit(&ring.ring));
-    return true;
 }
 
 }  // namespace
@@ -68,23 +71,20 @@ bool os_ring_reads_as_plain(OsHandle handle) {
 
 bool os_ring_available() { return os_ring_open(1) != nullptr; }
 
-// Each operation goes to the kernel's workers (IOSQE_ASYNC): a read from
-// the page cache would otherwise be copied at once, in this thread, and
-// some file systems write at once too, and then nothing would overlap.
 bool os_ring_read(OsRingState& ring, OsRingPlace place, unsigned char* buffer, std::size_t size) {
     io_uring_sqe* sqe = next_entry(ring, place.tag);
     if (sqe == nullptr) return false;
     io_uring_prep_read(sqe, static_cast<int>(place.handle), buffer, static_cast<unsigned>(size), place.offset);
-    io_uring_sqe_set_flags(sqe, IOSQE_ASYNC);
-    return submitted(ring);
+    hand_over(ring, sqe);
+    return true;
 }
 
 bool os_ring_write(OsRingState& ring, OsRingPlace place, const unsigned char* bytes, std::size_t size) {
     io_uring_sqe* sqe = next_entry(ring, place.tag);
     if (sqe == nullptr) return false;
     io_uring_prep_write(sqe, static_cast<int>(place.handle), bytes, static_cast<unsigned>(size), place.offset);
-    io_uring_sqe_set_flags(sqe, IOSQE_ASYNC);
-    return submitted(ring);
+    hand_over(ring, sqe);
+    return true;
 }
 
 OsRingDone os_ring_wait(OsRingState& ring) {
