@@ -14,6 +14,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from harness import look_at  # noqa: E402
+
 PRESS_ENTER = b"Press Enter to close this window.\r\n"
 TEXT = "Chère Madame\r\n".encode("utf-8")
 OLD = b"{\\rtf1 the old document}"
@@ -40,10 +42,7 @@ def check(drop, hold, label, held, status, said):
         finally:
             holder.stdin.close()
             holder.wait(timeout=60)
-        left = {}
-        for name in sorted(os.listdir(folder)):
-            with open(os.path.join(folder, name), "rb") as f:
-                left[name] = f.read()
+        left = look_at(folder)
     failures = []
     if (done.stderr, done.returncode) != (said + PRESS_ENTER, status):
         failures.append("%s held: said %r, status %d" % (label, done.stderr, done.returncode))

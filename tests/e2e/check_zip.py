@@ -173,8 +173,9 @@ def check_resources(found):
         if got != want:
             failures.append("%s's version information is %r, not %r" % (name, got, want))
         ico = os.path.join(ROOT, "packaging", "windows", name[:-len(".exe")] + ".ico")
-        if ico_sizes(ico) != ICON_SIZES:
-            failures.append("%s's icon has sizes %r, not %r" % (name, ico_sizes(ico), ICON_SIZES))
+        sizes = ico_sizes(ico)
+        if sizes != ICON_SIZES:
+            failures.append("%s's icon has sizes %r, not %r" % (name, sizes, ICON_SIZES))
         own = ico_images(ico)
         if icons(data) != own:
             failures.append("%s does not carry its own icon, packaging/windows/%s.ico" % (name, name[:-4]))
