@@ -32,4 +32,5 @@ endforeach()
 # keeps no names, and has no exceptions to unwind.
 set(CMAKE_C_FLAGS_INIT "-msimd128")
 set(CMAKE_CXX_FLAGS_INIT "-msimd128 -fno-exceptions")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all")
+# A stack of 1 MiB: composition keeps a segment of marks on it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all -Wl,-z,stack-size=1048576")

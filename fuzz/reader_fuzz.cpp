@@ -45,7 +45,7 @@ std::string copied(TextInput& in, const CharMap& map, OutputMode mode) {
     check(fd >= 0);
     TextOutput out;
     attach_text_output(out, os_describe(fd), mode);
-    copy_mapped(in, out, map);
+    copy_text(in, out, map, nullptr);
     flush_text_output(out);
     check(!output_failed(out));
     std::string bytes;

@@ -1,41 +1,53 @@
 #include "as_saved.h"
 
-#include "rtf/unicode_text.h"
+#include "rtf/rtf_writer.h"
 #include "textio/charsets/utf8.h"
 
-AsSavedOutcome convert_as_saved(SavedInput& input, const OsStream& file, TextOutput& out, FontFace font,
-                                const SavedReading& how) {
+AsSavedOutcome convert_as_saved(SavedInput& input, TextOutput& out, FontFace font, const SavedReading& how) {
     AsSavedOutcome outcome;
+    BlockReader& reader = input_reader(input.in);
     DecodingSource& source = input.source;
-    start_decoding_source(source, file, how.reading, how.fallback, how.code_page);
+    start_decoding_source(source, reader, how.reading, how.fallback, how.code_page);
+    if (worth_reading_ahead(reader)) {
+        write_behind(out);
+        read_ahead(reader);
+    }
     for (;;) {
-        attach_text_source(input.in, text_source_of(source), file);
-        write_rtf_letters(input.in, out, font, input.kept);
+        read_through(input.in, text_source_of(source));
+        start_unicode_text(input.text);
+        CopyHook hook = unicode_text_hook(input.text);
+        write_rtf_document(input.in, out, font, &hook);
         if (!contradicted(source) || output_failed(out)) break;
         // It looked like UTF-8 until a byte said otherwise: the document
         // again, from the file's start, in the fallback.
         restart_text_output(out);
-        if (!read_again_in_fallback(source)) {
+        write_behind(out);
+        if (!read_again_in_fallback(source, &outcome.read_failure)) {
             outcome.read_failed = true;
-            outcome.read_failure = os_failure();
             break;
         }
     }
-    outcome.changed = changed_between_readings(source);
-    if (decoding_read_failed(source)) {
+    if (read_failed(input.in)) {
         outcome.read_failed = true;
-        outcome.read_failure = decoding_failure(source);
+        outcome.read_failure = read_failure(input.in);
     }
-    if (!outcome.read_failed && !outcome.changed && !bytes_after_text(source, &outcome.after_ctrl_z)) {
-        outcome.read_failed = true;
-    }
+    outcome.changed = changed_between_readings(source) || (!outcome.read_failed && changed_while_read(reader));
+    outcome.after_ctrl_z = after_text(source);
     outcome.reading = source_outcome(source);
-    outcome.kept = kept_count(input.kept);
-    outcome.kept_distinct = kept_distinct(input.kept);
+    const KeptCharacters& kept = input.text.kept;
+    outcome.kept = kept_count(kept);
+    outcome.kept_distinct = kept_distinct(kept);
     const KeptCharacter* listed = nullptr;
-    outcome.listed_count = kept_listed(input.kept, &listed);
+    outcome.listed_count = kept_listed(kept, &listed);
     for (unsigned i = 0; i < outcome.listed_count; ++i) outcome.listed[i] = listed[i];
     return outcome;
+}
+
+ConversionFailure first_failure(const AsSavedOutcome& outcome, const TextOutput& out) {
+    if (outcome.changed) return ConversionFailure{true, Problem::Changed, OsFailure::Other};
+    if (outcome.read_failed) return ConversionFailure{true, Problem::Read, outcome.read_failure};
+    if (output_failed(out)) return ConversionFailure{true, Problem::Write, output_failure(out)};
+    return ConversionFailure{};
 }
 
 namespace {
@@ -129,10 +141,12 @@ std::string kept_words(const AsSavedOutcome& o) {
 std::string as_saved_words(const AsSavedOutcome& outcome, unsigned code_page) {
     const ReadingOutcome& r = outcome.reading;
     std::string said = how_read(r, code_page);
-    if (outcome.after_ctrl_z > 0) {
+    const AfterText& after = outcome.after_ctrl_z;
+    if (after.bytes > 0) {
         said += "; a Ctrl-Z ends the text at byte " + grouped(r.ctrl_z_at + 1) + ": " +
-                (outcome.after_ctrl_z == 1 ? std::string("the byte after it is")
-                                           : "the " + grouped(outcome.after_ctrl_z) + " bytes after it are") +
+                (!after.counted     ? std::string("what follows it is")
+                 : after.bytes == 1 ? std::string("the byte after it is")
+                                    : "the " + grouped(after.bytes) + " bytes after it are") +
                 " left out";
     }
     if (r.broken_bytes > 0) {
@@ -146,6 +160,6 @@ std::string as_saved_words(const AsSavedOutcome& outcome, unsigned code_page) {
 
 bool as_saved_worth_saying(const AsSavedOutcome& outcome) {
     const ReadingOutcome& r = outcome.reading;
-    return outcome.kept > 0 || r.broken_bytes > 0 || outcome.after_ctrl_z > 0 || r.found == Found::ZeroBytes ||
+    return outcome.kept > 0 || r.broken_bytes > 0 || outcome.after_ctrl_z.bytes > 0 || r.found == Found::ZeroBytes ||
            r.found == Found::Contradicted;
 }

@@ -3,6 +3,7 @@
 // The console program copies bytes as they are and uses none of this.
 #pragma once
 
+#include "messages.h"
 #include "rtf/font_face.h"
 #include "rtf/unicode_text.h"
 #include "textio/charsets/decoder.h"
@@ -31,22 +32,33 @@ struct AsSavedOutcome {
     unsigned listed_count = 0;
     bool read_failed = false;                   // a read failed, or the file could not be read again
     OsFailure read_failure = OsFailure::Other;  // why, as the system said
-    bool changed = false;                       // a byte read twice differed: the document is not the file's
-    std::uint64_t after_ctrl_z = 0;
+    bool changed = false;                       // the file changed while it was read: the document is not the file's
+    AfterText after_ctrl_z;
 };
 
-// The input side of a conversion, made once and used for file after file.
+// The input side of a conversion, made once and used for file after file:
+// the caller opens `in` on the file (or attaches it to standard input) and
+// closes it.
 struct SavedInput {
-    DecodingSource source;
     TextInput in;
-    KeptCharacters kept;
+    DecodingSource source;
+    UnicodeText text;
 };
 
-// Reads `file` (the caller's, which it opened and closes) as `how` says and
-// writes its document to `out`, which it starts again from nothing where
-// the text must be read again.
-AsSavedOutcome convert_as_saved(SavedInput& input, const OsStream& file, TextOutput& out, FontFace font,
-                                const SavedReading& how);
+// Reads the file of `input.in` as `how` says and writes its document to
+// `out`, which it starts again from nothing where the text must be read
+// again.
+AsSavedOutcome convert_as_saved(SavedInput& input, TextOutput& out, FontFace font, const SavedReading& how);
+
+// What went wrong with a conversion, the first thing a person must know:
+// a file that changed while it was read, then a read that failed, then a
+// write that failed; `failed` false where nothing did.
+struct ConversionFailure {
+    bool failed = false;
+    Problem problem = Problem::Write;
+    OsFailure why = OsFailure::Other;
+};
+ConversionFailure first_failure(const AsSavedOutcome& outcome, const TextOutput& out);
 
 // How the text was read and what its document keeps, in words: "read as
 // UTF-8; ...". `code_page` is the number a code page is named by.

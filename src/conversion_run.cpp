@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kStandardInputName = "standard input";
-constexpr std::string_view kStandardOutputName = "standard output";
-
 // Standard output, where the documents of a run follow one another, and
 // where each ends, in bytes handed to it, until those bytes are settled. A
 // failure breaks every document whose end was not: at most a block or piece
@@ -117,6 +114,7 @@ RunOutcome run_conversions(const RunPlan& plan, StandardStreams& streams) {
     } else if (same_file(output_os(streams.out), input_os(streams.in))) {
         report(reports, Problem::IsTheInput, kStandardOutputName);
     } else {
+        overlap_streams(streams.in, streams.out);
         convert_to_standard_output(streams.in, kStandardInputName, stdout_docs, plan.font, reports);
     }
     // Standard output is written out and closed before standard error.

@@ -10,42 +10,29 @@ unsigned code_page_number(const SavedReading& reading) {
     return reading.code_page != nullptr ? reading.code_page->number : 1252;
 }
 
-// What became of one file's document.
-struct Made {
-    Problem problem = Problem::Write;
-    bool failed = false;
-    OsFailure why = OsFailure::Other;
-};
-
-// Writes the document of `file` beside it, into a new file that takes the
-// place of an old document only when it is whole. Says how the file was
-// read, then what went wrong, in the order a person reads them.
+// Writes the document of the file open in `input` beside it, into a new
+// file that takes the place of an old document only when it is whole. Says
+// how the file was read, then what went wrong, in the order a person reads
+// them.
 void convert_file(const DropPlan& plan, SavedInput& input, TextOutput& document, const std::string& name,
-                  const OsStream& file, Reports& reports) {
+                  Reports& reports) {
     std::string document_name = document_name_for(name);
     OsStream opened;
     OsReplacement replacement;
-    switch (os_start_replacement(document_name.c_str(), file, &opened, &replacement)) {
+    switch (os_start_replacement(document_name.c_str(), input_os(input.in), &opened, &replacement)) {
     case Replacing::Failed: report_with_reason(reports, Problem::Create, document_name, os_failure()); return;
     case Replacing::IsTheInput: report(reports, Problem::IsTheInput, document_name); return;
     case Replacing::Started: break;
     }
-    attach_text_output(document, opened, OutputMode::FilePieces);
-    AsSavedOutcome outcome = convert_as_saved(input, file, document, plan.font, plan.reading);
+    attach_text_output(document, opened, OutputMode::FilePieces, Opening::OwnFile);
+    AsSavedOutcome outcome = convert_as_saved(input, document, plan.font, plan.reading);
     OsHandle handle = release_text_output(document);
-    Made made;
-    if (outcome.changed) {
-        made = Made{Problem::Changed, true, OsFailure::Other};
-    } else if (outcome.read_failed) {
-        made = Made{Problem::Read, true, outcome.read_failure};
-    } else if (output_failed(document)) {
-        made = Made{Problem::Write, true, output_failure(document)};
-    }
+    ConversionFailure made = first_failure(outcome, document);
     clear_output_failure(document);
     if (made.failed) {
         os_abandon_replacement(replacement, handle);
     } else if (!os_finish_replacement(replacement, handle)) {
-        made = Made{Problem::Write, true, os_failure()};
+        made = ConversionFailure{true, Problem::Write, os_failure()};
     }
     if (!outcome.changed && as_saved_worth_saying(outcome)) {
         report_reading(reports, name, as_saved_words(outcome, code_page_number(plan.reading)));
@@ -59,15 +46,14 @@ void convert_file(const DropPlan& plan, SavedInput& input, TextOutput& document,
 
 void convert_dropped(const DropPlan& plan, SavedInput& input, TextOutput& document, const std::string& name,
                      Reports& reports) {
-    OsStream file;
-    if (!os_open_for_reading(name.c_str(), &file)) {
+    OsFailure why = OsFailure::Other;
+    if (!open_text_input(input.in, name.c_str(), &why)) {
         // Windows refuses to open a folder as it refuses a file that may not be read.
-        OsFailure why = os_failure();
         report_with_reason(reports, Problem::Open, name, os_is_folder(name.c_str()) ? OsFailure::Folder : why);
         return;
     }
-    convert_file(plan, input, document, name, file, reports);
-    os_close(file.handle);
+    convert_file(plan, input, document, name, reports);
+    close_text_input(input.in);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ std::string_view reason(Problem problem, OsFailure why) {
         return reading ? ": its name is too long for the system; move it to a folder with a shorter path"
                        : ": its name is too long for the system; give the text a shorter name, or move it to a "
                          "folder with a shorter path";
+    case OsFailure::NoMemory:
     case OsFailure::Other: break;
     }
     return "";

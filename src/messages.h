@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+// The standard streams, as a message names them.
+constexpr std::string_view kStandardInputName = "standard input";
+constexpr std::string_view kStandardOutputName = "standard output";
+
 enum class Problem {
     Open,        // "Could not open NAME": nothing is made for the input
     Create,      // "Could not create NAME": the document file cannot be made

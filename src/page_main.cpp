@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* kStandardInput = "standard input";
-
 // The reading the page names; false for a word it does not.
 bool reading_named(const std::string& word, bool* as_written, Reading* reading) {
     *as_written = word == "as-written";
@@ -35,13 +33,19 @@ bool reading_named(const std::string& word, bool* as_written, Reading* reading) 
     return true;
 }
 
+// The line for what went wrong, naming the stream it went wrong on.
+void report_failure(Reports& reports, const ConversionFailure& failure) {
+    report(reports, failure.problem, failure.problem == Problem::Write ? kStandardOutputName : kStandardInputName);
+}
+
 int convert_as_written(StandardStreams& streams, FontFace font, Reports& reports) {
     write_rtf_document(streams.in, streams.out, font);
     close_text_output(streams.out);
-    if (read_failed(streams.in)) {
-        report(reports, Problem::Read, kStandardInput);
-    } else if (output_failed(streams.out)) {
-        report(reports, Problem::Write, "standard output");
+    AsSavedOutcome outcome;
+    outcome.read_failed = read_failed(streams.in);
+    ConversionFailure failure = first_failure(outcome, streams.out);
+    if (failure.failed) {
+        report_failure(reports, failure);
     } else {
         write_text(streams.err, "read as written\n");
     }
@@ -50,16 +54,14 @@ int convert_as_written(StandardStreams& streams, FontFace font, Reports& reports
 
 int convert_letters(StandardStreams& streams, FontFace font, Reading reading, Reports& reports) {
     SavedInput input;
+    attach_text_input(input.in, input_os(streams.in));
     SavedReading how;
     how.reading = reading;
-    AsSavedOutcome outcome = convert_as_saved(input, input_os(streams.in), streams.out, font, how);
+    AsSavedOutcome outcome = convert_as_saved(input, streams.out, font, how);
     close_text_output(streams.out);
-    if (outcome.changed) {
-        report(reports, Problem::Changed, kStandardInput);
-    } else if (outcome.read_failed) {
-        report(reports, Problem::Read, kStandardInput);
-    } else if (output_failed(streams.out)) {
-        report(reports, Problem::Write, "standard output");
+    ConversionFailure failure = first_failure(outcome, streams.out);
+    if (failure.failed) {
+        report_failure(reports, failure);
     } else {
         write_text(streams.err, as_saved_words(outcome, 1252) + "\n");
     }

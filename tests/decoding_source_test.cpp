@@ -1,5 +1,6 @@
 #include "textio/streams/decoding_source.h"
 
+#include "block_source.h"
 #include "temp_files.h"
 #include "test_maps.h"
 
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,18 +18,17 @@ namespace {
 struct Reading {
     TempDir dir;
     std::string name;
-    OsStream file;
-    DecodingSource source;
     TextInput in;
+    DecodingSource source;
 
     explicit Reading(const std::string& bytes) : name(dir.write("in.txt", bytes)) {
-        EXPECT_TRUE(os_open_for_reading(name.c_str(), &file));
-        start_decoding_source(source, file, ::Reading::AsSaved, Encoding::Windows1252, nullptr);
+        EXPECT_TRUE(open_text_input(in, name.c_str()));
+        start_decoding_source(source, input_reader(in), ::Reading::AsSaved, Encoding::Windows1252, nullptr);
     }
-    ~Reading() { os_close(file.handle); }
+    ~Reading() { close_text_input(in); }
 
     std::string text() {
-        attach_text_source(in, text_source_of(source), file);
+        read_through(in, text_source_of(source));
         return read_text(in);
     }
 };
@@ -54,7 +55,8 @@ TEST(DecodingSource, ReadsAgainInTheFallbackWhereAByteContradictsUtf8) {
     Reading reading("caf\xC3\xA9 \xE9t\xE9");
     reading.text();
     ASSERT_TRUE(contradicted(reading.source));
-    ASSERT_TRUE(read_again_in_fallback(reading.source));
+    OsFailure why = OsFailure::Other;
+    ASSERT_TRUE(read_again_in_fallback(reading.source, &why));
     EXPECT_EQ(reading.text(), "caf\xCC\xA9 \x8Et\x8E");
     EXPECT_FALSE(changed_between_readings(reading.source));
     const ReadingOutcome& outcome = source_outcome(reading.source);
@@ -76,7 +78,8 @@ TEST(DecodingSource, FindsAByteChangedBetweenTheReadings) {
         int fd = open(reading.name.c_str(), O_WRONLY);
         change(fd);
         close(fd);
-        EXPECT_TRUE(read_again_in_fallback(reading.source));
+        OsFailure why = OsFailure::Other;
+        EXPECT_TRUE(read_again_in_fallback(reading.source, &why));
         reading.text();
         return changed_between_readings(reading.source);
     };
@@ -98,28 +101,28 @@ TEST(DecodingSource, CountsTheBytesAfterTheCtrlZThatEndsTheText) {
         "before\x1A"
         "after");
     EXPECT_EQ(file.text(), "before");
-    std::uint64_t after = 0;
-    EXPECT_TRUE(bytes_after_text(file.source, &after));
-    EXPECT_EQ(after, 5u);
+    AfterText after = after_text(file.source);
+    EXPECT_EQ(after.bytes, 5u);
+    EXPECT_TRUE(after.counted);
+}
 
-    // Read from a pipe, whose size is not known, they are read to be counted.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1],
-                    "ab\x1A"
-                    "cdefg",
-                    8),
-              8);
-    close(fds[1]);
-    OsStream piped = os_describe(fds[0]);
-    DecodingSource source;
-    start_decoding_source(source, piped, ::Reading::AsSaved, Encoding::Windows1252, nullptr);
+// From a pipe or a device, whose text may never end, nothing is read past
+// the Ctrl-Z: what was read with it only tells that something follows.
+TEST(DecodingSource, ReadsNothingPastTheCtrlZOfAPipe) {
+    BlockSource piped(
+        {"ab\x1A"
+         "cd",
+         "efg"});
     TextInput in;
-    attach_text_source(in, text_source_of(source), piped);
+    attach_text_input(in, os_describe(piped.reader()));
+    DecodingSource source;
+    start_decoding_source(source, input_reader(in), ::Reading::AsSaved, Encoding::Windows1252, nullptr);
+    read_through(in, text_source_of(source));
     EXPECT_EQ(read_text(in), "ab");
-    EXPECT_TRUE(bytes_after_text(source, &after));
-    EXPECT_EQ(after, 5u);
-    close(fds[0]);
+    AfterText after = after_text(source);
+    EXPECT_EQ(after.bytes, 2u);
+    EXPECT_FALSE(after.counted);
+    EXPECT_EQ(piped.unread(), std::vector<std::string>{"efg"});
 }
 
 }  // namespace

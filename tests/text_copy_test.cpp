@@ -21,7 +21,7 @@ std::string copied_to_file(const std::string& input_path, const CharMap& map) {
     TextOutput out;
     EXPECT_TRUE(open_text_input(in, input_path.c_str()));
     EXPECT_EQ(create_text_output(out, dir.path("out").c_str(), input_os(in)), CreateResult::Created);
-    copy_mapped(in, out, map);
+    copy_text(in, out, map, nullptr);
     close_text_output(out);
     EXPECT_FALSE(output_failed(out));
     close_text_input(in);
@@ -66,7 +66,7 @@ TEST(TextCopy, FollowsTheRulesOfEachKindAcrossBlocks) {
                 TempDir dir;
                 TextOutput out;
                 ASSERT_EQ(create_text_output(out, dir.path("out").c_str(), OsStream{}), CreateResult::Created);
-                copy_mapped(in, out, *m.map);
+                copy_text(in, out, *m.map, nullptr);
                 close_text_output(out);
                 EXPECT_FALSE(output_failed(out));
                 EXPECT_EQ(read_file(dir.path("out")), mapped_outside(expected.text, m.replacement_of))
@@ -91,7 +91,7 @@ TEST(TextCopy, StandardStreamsWriteBlocksOfCharacters) {
         ASSERT_TRUE(open_text_input(in, path.c_str()));
         TextOutput out;
         attach_text_output(out, os_describe(fds[1]), OutputMode::StandardBlocks);
-        copy_mapped(in, out, kOddly);
+        copy_text(in, out, kOddly, nullptr);
         flush_text_output(out);
         EXPECT_FALSE(output_failed(out));
         close_text_input(in);

@@ -136,17 +136,20 @@ TEST(TextInput, DropsTheCrOfEachCrLfAtAnyOffset) {
 TEST(TextInput, ReadsASourcesTextAsItComes) {
     struct Blocks {
         std::vector<std::string> left;
-        static SourceBlock fill(void* state, unsigned char* block, std::size_t room) {
+        unsigned char buffer[kRoomBeforeBlock + 16 + kRoomAfterBlock] = {};
+        static SourceBlock next(void* state) {
             auto& blocks = *static_cast<Blocks*>(state);
             std::string next = blocks.left.front();
             blocks.left.erase(blocks.left.begin());
-            EXPECT_LE(next.size(), room);
-            std::copy(next.begin(), next.end(), block);
-            return SourceBlock{next.size(), blocks.left.empty() ? SourceStatus::End : SourceStatus::More};
+            unsigned char* at = blocks.buffer + kRoomBeforeBlock;
+            std::copy(next.begin(), next.end(), at);
+            return SourceBlock{at, next.size(), blocks.left.empty() ? SourceStatus::End : SourceStatus::More,
+                               OsFailure::Other};
         }
     } blocks{{"a\r", "\nb\x1a", "", "c\r"}};
     TextInput in;
-    attach_text_source(in, TextSource{&Blocks::fill, &blocks}, OsStream{});
+    attach_text_input(in, OsStream{});
+    read_through(in, TextSource{&Blocks::next, &blocks});
     EXPECT_EQ(read_text(in),
               "a\nb\x1a"
               "c\r");
@@ -168,6 +171,7 @@ TEST(TextInput, AFailedReadEndsTheInputAndIsKept) {
     attach_text_input(in, os_describe(fd));
     EXPECT_EQ(next_span(in).size, 0u);
     EXPECT_TRUE(read_failed(in));
+    EXPECT_EQ(read_failure(in), OsFailure::Folder);
     close_text_input(in);
 }
 

@@ -1,7 +1,5 @@
 #include "rtf/rtf_writer.h"
 
-#include "textio/streams/text_copy.h"
-
 #include <string_view>
 
 namespace {
@@ -38,14 +36,10 @@ constexpr Replacement translation_of(unsigned char c) {
 
 constexpr CharMap kRtfCharacters = make_char_map(translation_of);
 
-void write_rtf_prologue(TextOutput& out, FontFace font) {
+void write_rtf_document(TextInput& in, TextOutput& out, FontFace font, const CopyHook* hook) {
     write_text(out, kLine1);
     write_text(out, font == FontFace::Courier ? kLine2Courier : kLine2Times);
     write_text(out, kLine3);
-}
-
-void write_rtf_document(TextInput& in, TextOutput& out, FontFace font) {
-    write_rtf_prologue(out, font);
-    copy_mapped(in, out, kRtfCharacters);
+    copy_text(in, out, kRtfCharacters, hook);
     write_text(out, "}");
 }

@@ -2,7 +2,7 @@
 
 #include "rtf/rtf_writer.h"
 #include "textio/charsets/decoded_text.h"
-#include "textio/translation/translation.h"
+#include "textio/charsets/utf16.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,13 +48,6 @@ constexpr char32_t kLineSeparator = 0x2028;
 // translation, which takes a window at a time.
 constexpr std::size_t kPlainStretchMost = 32;
 
-// What was written into the available buffer, and how much of the span.
-struct Written {
-    std::size_t bytes;
-    std::size_t chars;
-    std::size_t consumed;
-};
-
 char* put_text(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
 
 // A UTF-16 unit as RTF's signed 16-bit number: at most five digits, each
@@ -93,9 +86,9 @@ char* put_escape(char* out, LackedCharacter lacked, const CharMap& map) {
     char32_t low = code;
     if (code > 0xFFFF) {
         out = put_text(out, "{\\uc0\\u");
-        out = put_unit(out, 0xD800 + ((code - 0x10000) >> 10));
+        out = put_unit(out, utf16_high_of(code));
         if (fallback != kNoFallback) out = put_text(out, "}");
-        low = 0xDC00 + ((code - 0x10000) & 0x3FF);
+        low = utf16_low_of(code);
     } else if (fallback == kNoFallback) {
         out = put_text(out, "{\\uc0");
     }
@@ -111,20 +104,6 @@ char* put_escape(char* out, LackedCharacter lacked, const CharMap& map) {
     std::size_t line_feeds = 0;
     return out + put_mapped(reinterpret_cast<unsigned char*>(out), map, fallback, line_feeds);
 }
-
-// The escapes written last, one for each of the places that a code point's
-// low bits give: a text uses some hundreds of characters again and again,
-// and each is then copied whole.
-struct EscapeCache {
-    static constexpr std::size_t kPlaces = 256;
-    static constexpr std::size_t kLongest = 32;
-    struct Escape {
-        char32_t code = kNotACharacter;
-        unsigned char size = 0;
-        char bytes[kLongest] = {};
-    };
-    Escape escapes[kPlaces];
-};
 
 // Writes a character Mac Roman lacks: RTF's word for it, or its escape;
 // counts it in `kept`. Returns the end.
@@ -183,34 +162,9 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& ma
                    static_cast<std::size_t>(src - span.bytes)};
 }
 
-// Reads `in` to its end; reads no more once `out` has failed.
-void copy_unicode_text(TextInput& in, TextOutput& out, const CharMap& map, KeptCharacters& kept) {
-    EscapeCache cache;
-    while (!output_failed(out)) {
-        Span span = next_span(in);
-        if (span.size == 0) return;
-        while (span.size > 0 && !output_failed(out)) {
-            AvailableBuffer buffer = available_buffer(out);
-            const void* sub = std::memchr(span.bytes, kSub, span.size);
-            std::size_t plain = sub == nullptr
-                                    ? span.size
-                                    : static_cast<std::size_t>(static_cast<const unsigned char*>(sub) - span.bytes);
-            std::size_t used = 0;
-            if (plain > 0) {
-                // A stretch of plain characters, which the byte after it, a
-                // SUB or the span's end, keeps within the span's contract.
-                Translated done = translate(span.bytes, plain, buffer.at, buffer.bytes, buffer.chars, map);
-                commit_output(out, Filled{done.bytes, done.chars});
-                used = done.consumed;
-            } else {
-                Written done = write_lacked(span, buffer, map, cache, kept);
-                commit_output(out, Filled{done.bytes, done.chars});
-                used = done.consumed;
-            }
-            span = take_span(in, used);
-        }
-        finish_write(out);
-    }
+Written write_lacked_of(void* state, Span span, const AvailableBuffer& buffer) {
+    UnicodeText& text = *static_cast<UnicodeText*>(state);
+    return write_lacked(span, buffer, kRtfCharacters, text.cache, text.kept);
 }
 
 }  // namespace
@@ -231,9 +185,9 @@ unsigned kept_listed(const KeptCharacters& kept, const KeptCharacter** listed) {
     return kept.listed_count_;
 }
 
-void write_rtf_letters(TextInput& in, TextOutput& out, FontFace font, KeptCharacters& kept) {
-    start_keeping(kept);
-    write_rtf_prologue(out, font);
-    copy_unicode_text(in, out, kRtfCharacters, kept);
-    write_text(out, "}");
+void start_unicode_text(UnicodeText& text) {
+    start_keeping(text.kept);
+    for (EscapeCache::Escape& escape : text.cache.escapes) escape.code = kNotACharacter;
 }
+
+CopyHook unicode_text_hook(UnicodeText& text) { return CopyHook{kSub, &write_lacked_of, &text}; }

@@ -6,9 +6,8 @@
 // where RTF has one.
 #pragma once
 
-#include "rtf/font_face.h"
-#include "textio/streams/text_input.h"
-#include "textio/streams/text_output.h"
+#include "textio/charsets/decoded_text.h"
+#include "textio/streams/text_copy.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +45,29 @@ private:
     std::unique_ptr<std::uint64_t[]> seen_;
 };
 
-// Writes the prologue, the text of `in` to its end, and "}", counting in
-// `kept` what it writes as Unicode; stops early once the output has failed.
-void write_rtf_letters(TextInput& in, TextOutput& out, FontFace font, KeptCharacters& kept);
+// The escapes written last, one for each of the places that a code point's
+// low bits give: a text uses some hundreds of characters again and again,
+// and each is then copied whole.
+struct EscapeCache {
+    static constexpr std::size_t kPlaces = 256;
+    static constexpr std::size_t kLongest = 32;
+    struct Escape {
+        char32_t code = kNotACharacter;  // which is never cached: none yet
+        unsigned char size = 0;
+        char bytes[kLongest] = {};
+    };
+    Escape escapes[kPlaces];
+};
+
+// What the copy of one document needs beside the map: the characters it
+// keeps, and the escapes it wrote last.
+struct UnicodeText {
+    KeptCharacters kept;
+    EscapeCache cache;
+};
+
+// Starts a document: nothing kept, no escape written yet.
+void start_unicode_text(UnicodeText& text);
+// The hook that writes each character Mac Roman lacks, for the copy
+// (textio/streams/text_copy.h), counting it in the text's `kept`.
+CopyHook unicode_text_hook(UnicodeText& text);

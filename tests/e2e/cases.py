@@ -401,6 +401,11 @@ CASES = [
     *[Case(f"a new document under umask {umask:03o} has mode {mode:o}", ["-", "a"], files={"a": A},
            created={"a.rtf": A_DOC}, umask=umask, modes={"a.rtf": mode}, needs=(MODES,))
       for umask, mode in ((0o022, 0o644), (0o002, 0o664), (0o077, 0o600))],
+    # So is one a drop target makes, written beside the old one's place.
+    *[Case(f"a new document of a drop target under umask {umask:03o} has mode {mode:o}", ["a"], files={"a": A},
+           program="scrivlet-drop", stdin=HeldOpen(), created={"a.rtf": A_DOC}, umask=umask, modes={"a.rtf": mode},
+           needs=(MODES,))
+      for umask, mode in ((0o022, 0o644), (0o077, 0o600))],
 
     # On x86-64 the scan is chosen by what the processor has: with AVX2 the
     # 32-byte one, and the 16-byte one on a processor without it, or whose

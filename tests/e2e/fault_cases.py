@@ -343,8 +343,8 @@ def changed_between_readings():
     """A drop target reads a text again, from its start, where it looked like
     UTF-8 until a byte said otherwise; a byte that another program changed
     meanwhile, anywhere in what was read first, gives no document and its
-    line. One the first reading did not reach is read once: the document is
-    of the text as it was read."""
+    line. So does one past what the first reading took: the file was
+    written while it was read."""
     head = "café ".encode("utf-8")
     text_bytes = head + bytes(ord("a") + i % 26 for i in range(5000)) + b" \xe9t\xe9\r\n"
     large = head + b"\xe9 " + b"x" * (400 * 1000) + b"\r\n"
@@ -369,11 +369,9 @@ def changed_between_readings():
                           created={"f.txt": changed(text_bytes, change)}, stderr=said, status=1))
     late = [(300000, ord("!"))]
     read = changed(large, late)
-    rows.append(Fixed("changed past what a drop target's first reading took: the document of what it read",
-                      ["f.txt"], {"f.txt": large}, None, stdin=b"\r\n", program="scrivlet-drop", change=late,
-                      created={"f.txt": read, "f.txt.rtf": document(read.decode("cp1252").encode("mac_roman"))},
-                      stderr=b"f.txt: not UTF-8 throughout (byte 7 is no part of a character), so read as "
-                             b"Windows-1252\r\nPress Enter to close this window.\r\n"))
+    rows.append(Fixed("changed past what a drop target's first reading took: no document", ["f.txt"],
+                      {"f.txt": large}, None, stdin=b"\r\n", program="scrivlet-drop", change=late,
+                      created={"f.txt": read}, stderr=said, status=1))
     return rows
 
 
@@ -394,6 +392,37 @@ def drop_target_failures():
               {"letter.txt": text_bytes, "letter.txt.rtf": old}, "read:2:EIO", stdin=b"\r\n",
               program="scrivlet-drop", status=1,
               stderr=b"Could not read letter.txt; the old letter.txt.rtf is kept as it was\r\n" + press),
+        # The document is whole, but cannot be put in the old one's place:
+        # its close fails, its name cannot be made, or the old one cannot
+        # be replaced (an immutable file).
+        Fixed("a drop target's finished document fails to close: the old document is kept", ["letter.txt"],
+              {"letter.txt": text_bytes, "letter.txt.rtf": old}, "close:1:EIO", stdin=b"\r\n",
+              program="scrivlet-drop", status=1,
+              stderr=b"Could not write letter.txt.rtf; the old letter.txt.rtf is kept as it was\r\n" + press),
+        *[Fixed("a drop target's finished document cannot be named (%s): the old document is kept" % error,
+                ["letter.txt"], {"letter.txt": text_bytes, "letter.txt.rtf": old}, "linkat:1:" + error,
+                stdin=b"\r\n", program="scrivlet-drop", status=1,
+                stderr=b"Could not write letter.txt.rtf" + reason + b"; the old letter.txt.rtf is kept as it was\r\n"
+                       + press)
+          for error, reason in (("EACCES", b": you are not allowed to write in its folder; copy the text to a folder"
+                                           b" of your own, such as Documents, and drop it from there"),
+                                ("EXDEV", b""),
+                                ("EROFS", b": you are not allowed to write in its folder; copy the text to a folder"
+                                          b" of your own, such as Documents, and drop it from there"))],
+        Fixed("a drop target cannot replace an immutable old document: it is kept", ["letter.txt"],
+              {"letter.txt": text_bytes, "letter.txt.rtf": old}, "rename:1:EPERM", stdin=b"\r\n",
+              program="scrivlet-drop", status=1,
+              stderr=b"Could not write letter.txt.rtf: you are not allowed to write in its folder; copy the text to a"
+                     b" folder of your own, such as Documents, and drop it from there; the old letter.txt.rtf is kept"
+                     b" as it was\r\n" + press),
+        # Read once, as UTF-8 throughout, and written meanwhile past what was
+        # read so far: the document would be of neither version.
+        Fixed("a drop target's text is written while it is read: the old document is kept", ["letter.txt"],
+              {"letter.txt": text_bytes, "letter.txt.rtf": old}, "read:1:change", stdin=b"\r\n",
+              program="scrivlet-drop", status=1, change=[(500000, ord("!"))],
+              created={"letter.txt": text_bytes[:500000] + b"!" + text_bytes[500001:]},
+              stderr=b"Could not read letter.txt: it changed while it was read; convert it again once it is saved;"
+                     b" the old letter.txt.rtf is kept as it was\r\n" + press),
     ]
 
 

@@ -315,6 +315,23 @@ def texts():
     utf8("ctrl-z.txt", "before é\r\n\x1aafter Ctrl-Z: Łódź\r\n")
     utf8("ctrl-z-last.txt", "a text that ends as old editors end one\r\n\x1a")
     utf8("many.txt", "Ł" * 12 + "žşő" + "ĀĂĄĆĈĊČĎĒĔĖ" + "ź" * 1234 + "\r\n")
+    # ASCII after characters of other scripts, and after a mark that joins
+    # the letter before it.
+    utf8("ascii-after.txt", "5 € — nai\u0308ve, Жук and Ελλάδα then plain\r\n")
+    russian = "Съешь же ещё этих мягких французских булок, да выпей чаю. "
+    utf8("cyrillic-69k.txt", russian * 640 + "end\r\n")
+    # Marked texts longer than the first page: every byte kept each time the
+    # decoding goes on.
+    utf8("marked-long.txt", "x" * 5000 + "END\r\n", mark=True)
+    utf8("russian-marked.txt", (russian + "\r\n") * 2700, mark=True)
+    chinese = "中文的文字由汉字写成，每一个字都有它的意思。"
+    rows.append(("chinese16.txt", b"\xff\xfe" + ((chinese + "\r\n") * 41000).encode("utf-16-le")))
+    # Composition: conjoining jamo into syllables; a long run of marks kept
+    # whole and in order; a letter whose marks decompose far.
+    utf8("jamo.txt", "\u1112\u1161\u11ab\u1100\u1173\u11af\r\n")
+    utf8("long-marks.txt", "a" + "\u0316" * 31 + "\u0301 end\r\n")
+    utf8("alternating-marks.txt", "e" + "\u0323\u0302" * 40 + " end\r\n")
+    utf8("far-marks.txt", "\u1f82" + "\ufb2c" * 31 + " end\r\n")
     letter = "Chère Łódź 日本語 😀\r\nsecond\r\n"
     rows.append(("utf16le.txt", b"\xff\xfe" + letter.encode("utf-16-le")))
     rows.append(("utf16be.txt", b"\xfe\xff" + letter.replace("\r\n", "\n").encode("utf-16-be")))

@@ -11,8 +11,9 @@ messages and files, byte for byte. A row that loses nothing must leave the
 documents of a run without a fault; one that fails, a document that is a
 prefix of the whole, with its line. Where the ring is there, the big
 file's reads and writes in the first run must come from the kernel's
-workers, and those of the second from the program itself; and a run as
-the program chooses reads FUSE's files itself.
+workers (but for standard output, which the program always writes itself:
+others may share its position), and those of the second from the program
+itself; and a run as the program chooses reads FUSE's files itself.
 
 Needs /dev/fuse, root (to mount) and Debian's python3-fusepy, for
 /usr/bin/python3; where one is missing the test is skipped (status 77), or
@@ -179,6 +180,16 @@ def rows():
         for offset in (0, 1_100_000, 1_600_000):
             for action in ("ENOSPC", "EIO", "short", "EINTR", "EAGAIN"):
                 table.append(("write", out, offset, action, to_stdout))
+        # A file system that finds a write too large for it, a file that may
+        # not be written (an immutable one), and a fault that strikes once:
+        # each a failed write, after which nothing more is written, and no
+        # signal ends the program.
+        for action in ("EFBIG", "EPERM", "once-EIO"):
+            table.append(("write", out, 1_100_000, action, to_stdout))
+    # A close that fails: the document was written, but the system did not
+    # keep it. (Standard output is closed by the program's parent too, and
+    # written plainly: the shim's table fails its close.)
+    table.append(("flush", "big.txt.rtf", 0, "EIO", False))
     return table
 
 
@@ -189,7 +200,7 @@ def check(row, ring, first, second, big, small):
     if left != plain_left:
         return "the two paths left different bytes: %r against %r" % (left[:3], plain_left[:3])
     workers = "worker" if ring else "self"
-    if who(threads, to_stdout) != ({workers}, {workers}, {"self"}):
+    if who(threads, to_stdout) != ({workers}, {"self" if to_stdout else workers}, {"self"}):
         return "the ring's run was read and written by %s" % (who(threads, to_stdout),)
     if who(plain_threads, to_stdout) != ({"self"}, {"self"}, {"self"}):
         return "the plain run was read and written by %s" % (who(plain_threads, to_stdout),)
@@ -198,14 +209,18 @@ def check(row, ring, first, second, big, small):
     if op is None or action in ("short", "EINTR", "EAGAIN"):
         clean = (0, None if to_stdout else b"", b"", whole)
         return None if left == clean else "not the documents of a run without a fault"
+    verb = b"read" if op == "read" else b"write"
     if to_stdout:
         # Which documents a failed block of standard output breaks is the
         # shim's table's to judge; here the two paths must agree on it.
         status, _, stderr, _ = left
         lines = stderr.split(b"\r\n")
-        ok = status == 1 and lines[-1] == b"" and set(lines[:-1]) == {b"Could not " + op.encode() + b" " + (
-            b"standard output" if op == "write" else b"big.txt")}
+        ok = status == 1 and lines[-1] == b"" and set(lines[:-1]) == {b"Could not " + verb + b" " + (
+            b"big.txt" if op == "read" else b"standard output")}
         return None if ok else "status %d and %r" % (status, stderr)
+    if op == "flush":
+        ok = left == (1, b"", b"Could not write big.txt.rtf\r\n", whole)
+        return None if ok else "not the whole documents with the line for a failed close"
     if op == "write":
         return prefix_failure(left, whole, name, b"Could not write big.txt.rtf\r\n")
     return read_prefix_failure(left, big, small)

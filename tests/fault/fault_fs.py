@@ -8,10 +8,11 @@ does, so a fault reaches every path the program may take.
 CONTROL holds the fault for the next open of its file, `OP NAME OFFSET
 ACTION`: from the first OP (read or write) of NAME whose bytes reach
 OFFSET, each one fails with the errno named by ACTION, as a disk that has
-failed or is full does; EINTR and EAGAIN fail that one only, and `short`
-makes it stop before OFFSET. LOG gets a line `OP NAME PID` for each read
-and write, with the thread that asked. Runs in the foreground until
-unmounted.
+failed or is full does; EINTR and EAGAIN fail that one only, as does an
+errno named after `once-` (`once-EIO`), and `short` makes it stop before
+OFFSET. OP `flush` makes the next close of the file fail, once, with the
+errno named. LOG gets a line `OP NAME PID` for each read and write, with
+the thread that asked. Runs in the foreground until unmounted.
 
 Reads go through the kernel's page cache, as on most file systems; each
 write reaches this file system when the program makes it. A name is
@@ -54,11 +55,11 @@ class FaultFs(Operations):
         fault_op, fault_path, at, action = self.fault
         if fault_op != op or fault_path != path or offset + size <= at:
             return None
-        if action in ("short", "EINTR", "EAGAIN"):
+        if action in ("short", "EINTR", "EAGAIN") or action.startswith("once-"):
             self.fault = None
         if action == "short":
             return max(at - offset, 1)
-        raise FuseOSError(getattr(errno, action))
+        raise FuseOSError(getattr(errno, action[len("once-"):] if action.startswith("once-") else action))
 
     def getattr(self, path, fh=None):
         st = os.lstat(self._real(path))
@@ -91,6 +92,10 @@ class FaultFs(Operations):
         return os.pwrite(fh, data if count is None else data[:count], offset)
 
     def flush(self, path, fh):
+        if self.fault is not None and self.fault[0] == "flush" and self.fault[1] == path:
+            action = self.fault[3]
+            self.fault = None
+            raise FuseOSError(getattr(errno, action))
         return 0
 
     def release(self, path, fh):

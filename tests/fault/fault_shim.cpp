@@ -1,10 +1,10 @@
 // Makes calls of a run fail, for the fault-injection test. Preloaded into the
 // built program (LD_PRELOAD), it stands in for the C library's read, write,
-// close, ftruncate, open and poll, which the program reaches the system
-// through:
+// close, ftruncate, open, poll, linkat and rename, which the program reaches
+// the system through:
 //
 //   SCRIVLET_FAULT=OP:N:KIND[,OP:N:KIND...], OP one of read, write, close,
-//   ftruncate, open, poll
+//   ftruncate, open, poll, linkat, rename
 //       the Nth call of OP (from 1) fails: KIND is an errno name such as
 //       EIO, ENOSPC or EPERM (the call does nothing and fails with it), or
 //       short (a read or write does half of what it was asked, at least a
@@ -14,7 +14,9 @@
 //   SCRIVLET_CHANGE=OFFSET:BYTE[,OFFSET:BYTE...]
 //       when a file open for reading alone is sought back to its start, the
 //       byte at each OFFSET becomes BYTE (both in hex), as another program
-//       may change a file while it is read.
+//       may change a file while it is read; and so after a read whose fault
+//       is KIND `change` (`read:2:change`: the second read is made, then
+//       its file changed).
 //   SCRIVLET_FAULT_LOG=PATH
 //       every call is added to PATH as "OP FD SIZE RESULT"; for close, SIZE
 //       is the path the descriptor was open on, and for open the path
@@ -35,13 +37,14 @@
 
 namespace {
 
-enum class Op { Read, Write, Close, Truncate, Open, Poll, Count };
-const char* const kOpNames[] = {"read", "write", "close", "ftruncate", "open", "poll"};
+enum class Op { Read, Write, Close, Truncate, Open, Poll, Link, Rename, Count };
+const char* const kOpNames[] = {"read", "write", "close", "ftruncate", "open", "poll", "linkat", "rename"};
 
 struct Fault {
     Op op = Op::Count;  // none
     long call = 0;
-    bool halves = false;  // a short count instead of an error
+    bool halves = false;   // a short count instead of an error
+    bool changes = false;  // made, then SCRIVLET_CHANGE written into its file
     int error = 0;
 };
 
@@ -79,6 +82,14 @@ int real_poll(struct pollfd* fds, nfds_t count, int timeout) {
     static auto call = next_symbol<int (*)(struct pollfd*, nfds_t, int)>("poll");
     return call(fds, count, timeout);
 }
+int real_linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    static auto call = next_symbol<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return call(from_dir, from, to_dir, to, flags);
+}
+int real_rename(const char* from, const char* to) {
+    static auto call = next_symbol<int (*)(const char*, const char*)>("rename");
+    return call(from, to);
+}
 off_t real_lseek(int fd, off_t offset, int whence) {
     static auto call = next_symbol<off_t (*)(int, off_t, int)>("lseek");
     return call(fd, offset, whence);
@@ -90,10 +101,11 @@ const struct {
     const char* name;
     int error;
 } kErrnoNames[] = {
-    ERRNO_NAME(EIO),    ERRNO_NAME(ENOSPC), ERRNO_NAME(EPERM),   ERRNO_NAME(EFBIG),  ERRNO_NAME(EDQUOT),
-    ERRNO_NAME(EINTR),  ERRNO_NAME(EAGAIN), ERRNO_NAME(EBADF),   ERRNO_NAME(EINVAL), ERRNO_NAME(EACCES),
-    ERRNO_NAME(EROFS),  ERRNO_NAME(EPIPE),  ERRNO_NAME(ENOMEM),  ERRNO_NAME(ENXIO),  ERRNO_NAME(ESTALE),
-    ERRNO_NAME(EISDIR), ERRNO_NAME(ENOENT), ERRNO_NAME(ETXTBSY),
+    ERRNO_NAME(EIO),    ERRNO_NAME(ENOSPC),       ERRNO_NAME(EPERM),   ERRNO_NAME(EFBIG),  ERRNO_NAME(EDQUOT),
+    ERRNO_NAME(EINTR),  ERRNO_NAME(EAGAIN),       ERRNO_NAME(EBADF),   ERRNO_NAME(EINVAL), ERRNO_NAME(EACCES),
+    ERRNO_NAME(EROFS),  ERRNO_NAME(EPIPE),        ERRNO_NAME(ENOMEM),  ERRNO_NAME(ENXIO),  ERRNO_NAME(ESTALE),
+    ERRNO_NAME(EISDIR), ERRNO_NAME(ENOENT),       ERRNO_NAME(ETXTBSY), ERRNO_NAME(EXDEV),  ERRNO_NAME(EMFILE),
+    ERRNO_NAME(ENFILE), ERRNO_NAME(ENAMETOOLONG),
 };
 #undef ERRNO_NAME
 
@@ -111,10 +123,11 @@ Fault parse_one(const char* setting) {
         if (std::strcmp(op, kOpNames[i]) == 0) fault.op = static_cast<Op>(i);
     }
     fault.halves = std::strcmp(kind, "short") == 0;
+    fault.changes = std::strcmp(kind, "change") == 0;
     for (const auto& known : kErrnoNames) {
         if (std::strcmp(kind, known.name) == 0) fault.error = known.error;
     }
-    if (fault.op == Op::Count || (!fault.halves && fault.error == 0)) refuse(setting);
+    if (fault.op == Op::Count || (!fault.halves && !fault.changes && fault.error == 0)) refuse(setting);
     return fault;
 }
 
@@ -167,12 +180,22 @@ const Fault* chosen(Op op) {
     return nullptr;
 }
 
-// A read or a write: done, halved, or failed, as the fault says.
+void change_file(int fd);
+
+// A read or a write: done, halved, done with its file changed after it, or
+// failed, as the fault says.
 template <typename Call>
-ssize_t transfer(Op op, size_t size, Call call) {
+ssize_t transfer(Op op, int fd, size_t size, Call call) {
     const Fault* fault = chosen(op);
     if (fault == nullptr) return call(size);
     if (fault->halves) return call(size > 1 ? size / 2 : size);
+    if (fault->changes) {
+        ssize_t done = call(size);
+        int saved = errno;
+        change_file(fd);
+        errno = saved;
+        return done;
+    }
     errno = fault->error;
     return -1;
 }
@@ -181,7 +204,7 @@ ssize_t transfer(Op op, size_t size, Call call) {
 template <typename Call>
 int failed_or_made(Op op, Call call) {
     const Fault* fault = chosen(op);
-    if (fault == nullptr || fault->halves) return call();
+    if (fault == nullptr || fault->error == 0) return call();
     errno = fault->error;
     return -1;
 }
@@ -189,11 +212,12 @@ int failed_or_made(Op op, Call call) {
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-    return logged(Op::Read, fd, size, transfer(Op::Read, size, [&](size_t n) { return real_read(fd, buffer, n); }));
+    return logged(Op::Read, fd, size, transfer(Op::Read, fd, size, [&](size_t n) { return real_read(fd, buffer, n); }));
 }
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
-    return logged(Op::Write, fd, size, transfer(Op::Write, size, [&](size_t n) { return real_write(fd, bytes, n); }));
+    return logged(Op::Write, fd, size,
+                  transfer(Op::Write, fd, size, [&](size_t n) { return real_write(fd, bytes, n); }));
 }
 
 extern "C" int close(int fd) {
@@ -205,7 +229,7 @@ extern "C" int close(int fd) {
     const Fault* fault = chosen(Op::Close);
     int result = real_close(fd);
     // The descriptor is released all the same, as Linux does.
-    if (fault != nullptr && !fault->halves) {
+    if (fault != nullptr && fault->error != 0) {
         errno = fault->error;
         result = -1;
     }
@@ -226,6 +250,15 @@ extern "C" int open(const char* path, int flags, ...) {
         va_end(rest);
     }
     return logged(Op::Open, -1, path, failed_or_made(Op::Open, [&] { return real_open(path, flags, mode); }));
+}
+
+extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    return logged(Op::Link, from_dir, to,
+                  failed_or_made(Op::Link, [&] { return real_linkat(from_dir, from, to_dir, to, flags); }));
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    return logged(Op::Rename, -1, to, failed_or_made(Op::Rename, [&] { return real_rename(from, to); }));
 }
 
 extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {

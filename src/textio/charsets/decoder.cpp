@@ -1,6 +1,7 @@
 #include "textio/charsets/decoder.h"
 
 #include "textio/charsets/unicode_tables.h"
+#include "textio/charsets/utf16.h"
 #include "textio/charsets/utf8.h"
 #include "textio/translation/byte_chunks.h"
 
@@ -21,9 +22,6 @@ unsigned char letter_byte(std::uint16_t entry) { return static_cast<unsigned cha
 bool in_mac_roman(std::uint16_t entry) { return ((entry >> 8) & 3) == 0; }
 bool without_fallback(std::uint16_t entry) { return ((entry >> 8) & 3) == 2; }
 bool starts_anew(std::uint16_t entry) { return (entry & 0x400) != 0; }
-
-bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Where the first byte at or after `from` that is above 127, a CR or a
 // Ctrl-Z is, before `end`: ASCII that goes out as it came.
@@ -458,16 +456,16 @@ bool Decoder::utf16_step(Pass& p, bool big_endian) {
         return true;
     }
     if (unit >= 0x80) beyond_ascii_ = true;
-    if (is_high_surrogate(unit)) {
+    if (utf16_high_surrogate(unit)) {
         if (available < 4 && !p.last) return false;
         char32_t low = available >= 4 ? unit_at(p.in + 2) : 0;
-        if (is_low_surrogate(low)) {
-            take(p, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), p.in, 0);
+        if (utf16_low_surrogate(low)) {
+            take(p, utf16_pair_code(unit, low), p.in, 0);
             p.in += 4;
             return true;
         }
     }
-    if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+    if (utf16_surrogate(unit)) {
         take(p, kReplacement, p.in, 2);
     } else {
         take(p, unit, p.in, 0);

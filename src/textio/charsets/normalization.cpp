@@ -71,6 +71,33 @@ char32_t composite(char32_t first, char32_t second) {
     return found != nullptr && found->first == first && found->second == second ? found->composite : 0;
 }
 
+// A code point with its combining class, as canonical ordering sorts them.
+struct Classed {
+    char32_t code;
+    unsigned char combining_class;
+};
+
+// Sorts marks[0, size) by class, keeping the order of those of one class:
+// a merge of ever longer runs, through `scratch`, so that a long run of
+// marks costs no more than its length times its logarithm.
+void sort_by_class(Classed* marks, std::size_t size, Classed* scratch) {
+    for (std::size_t width = 1; width < size; width *= 2) {
+        for (std::size_t left = 0; left < size; left += 2 * width) {
+            std::size_t middle = left + width < size ? left + width : size;
+            std::size_t right = left + 2 * width < size ? left + 2 * width : size;
+            std::size_t a = left;
+            std::size_t b = middle;
+            std::size_t to = left;
+            while (a < middle && b < right) {
+                scratch[to++] = marks[b].combining_class < marks[a].combining_class ? marks[b++] : marks[a++];
+            }
+            while (a < middle) scratch[to++] = marks[a++];
+            while (b < right) scratch[to++] = marks[b++];
+        }
+        for (std::size_t i = 0; i < size; ++i) marks[i] = scratch[i];
+    }
+}
+
 }  // namespace
 
 std::size_t compose_segment(const char32_t* segment, std::size_t size, char32_t* out) {
@@ -78,35 +105,35 @@ std::size_t compose_segment(const char32_t* segment, std::size_t size, char32_t*
     for (std::size_t i = 0; i < size; ++i) end = decompose(segment[i], end);
     std::size_t count = static_cast<std::size_t>(end - out);
     if (count == 0) return 0;
-    // Canonical order: marks sorted by class, stably, between starters.
-    unsigned classes[kComposedMost];
-    for (std::size_t i = 0; i < count; ++i) classes[i] = combining_class(out[i]);
-    for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = i; j > 0 && classes[j] != 0 && classes[j - 1] > classes[j]; --j) {
-            char32_t code = out[j];
-            out[j] = out[j - 1];
-            out[j - 1] = code;
-            unsigned c = classes[j];
-            classes[j] = classes[j - 1];
-            classes[j - 1] = c;
-        }
+    // Canonical order: each run of marks between starters sorted by class,
+    // stably.
+    Classed classed[kComposedMost];
+    Classed scratch[kComposedMost];
+    for (std::size_t i = 0; i < count; ++i)
+        classed[i] = Classed{out[i], static_cast<unsigned char>(combining_class(out[i]))};
+    for (std::size_t i = 0; i < count;) {
+        std::size_t run = i;
+        while (run < count && classed[run].combining_class != 0) ++run;
+        if (run - i > 1) sort_by_class(classed + i, run - i, scratch);
+        i = run == i ? i + 1 : run;
     }
     // Each mark joins the last starter where nothing between blocks it: no
     // mark of its class or a higher one. A segment that begins with a mark
     // has no starter for it to join.
+    out[0] = classed[0].code;
     std::size_t starter = 0;
-    unsigned last_class = classes[0] == 0 ? 0 : 256;
+    unsigned last_class = classed[0].combining_class == 0 ? 0 : 256;
     std::size_t kept = 1;
     for (std::size_t i = 1; i < count; ++i) {
-        unsigned code_class = classes[i];
-        char32_t joined = last_class == 256 ? 0 : composite(out[starter], out[i]);
+        unsigned code_class = classed[i].combining_class;
+        char32_t joined = last_class == 256 ? 0 : composite(out[starter], classed[i].code);
         if (joined != 0 && (last_class < code_class || last_class == 0)) {
             out[starter] = joined;
             continue;
         }
         if (code_class == 0) starter = kept;
         last_class = code_class;
-        out[kept++] = out[i];
+        out[kept++] = classed[i].code;
     }
     return kept;
 }

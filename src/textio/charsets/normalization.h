@@ -5,10 +5,10 @@
 
 #include <cstddef>
 
-// The most code points a segment is given; a longer run of marks goes in
-// several, each composed by itself, so that memory does not grow with the
-// text.
-constexpr std::size_t kSegmentMost = 32;
+// The most code points a segment is given: far more marks on one letter
+// than any script puts there. A longer run goes in several, each composed
+// by itself, so that memory does not grow with the text.
+constexpr std::size_t kSegmentMost = 256;
 // Canonical decomposition makes at most four code points of one.
 constexpr std::size_t kComposedMost = 4 * kSegmentMost;
 

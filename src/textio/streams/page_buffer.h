@@ -14,8 +14,10 @@ struct PageBufferDelete {
 };
 using PageBuffer = std::unique_ptr<unsigned char[], PageBufferDelete>;
 
+// A buffer of `size` bytes, or none where the system has no memory for it:
+// a stream that cannot have its buffer fails, or does without, never aborts.
 inline PageBuffer make_page_buffer(std::size_t size) {
-    PageBuffer made(static_cast<unsigned char*>(::operator new[](size, std::align_val_t{kPageSize})));
-    std::memset(made.get(), 0, size);
+    PageBuffer made(static_cast<unsigned char*>(::operator new[](size, std::align_val_t{kPageSize}, std::nothrow)));
+    if (made) std::memset(made.get(), 0, size);
     return made;
 }

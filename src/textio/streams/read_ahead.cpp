@@ -2,23 +2,27 @@
 
 #include <cerrno>
 
-bool start_read_ahead(ReadAhead& ahead, const OsStream& os, BlockLayout layout) {
-    const OsHandle handle = os.handle;
-    if (!os_ring_reads_as_plain(handle)) return false;
-    // The ring is set up once, for the stream's first file that asks: where
-    // the system refuses it, every file is read plainly.
-    if (!ahead.tried_) {
-        ahead.tried_ = true;
-        ahead.ring_ = os_ring_open(ReadAhead::kSlots);
-        if (ahead.ring_) {
-            for (ReadAhead::Slot& slot : ahead.slots_) slot.buffer = make_page_buffer(layout.size);
-        }
+// The ring is set up once, for the stream's first file that asks, with its
+// buffers: where the system refuses either, every file is read plainly.
+bool ReadAhead::make_ring(std::size_t buffer_size) {
+    if (tried_) return ring_ != nullptr;
+    tried_ = true;
+    OsRing ring = os_ring_open(kSlots);
+    if (!ring) return false;
+    for (Slot& slot : slots_) {
+        slot.buffer = make_page_buffer(buffer_size);
+        if (!slot.buffer) return false;
     }
-    if (!ahead.ring_) return false;
-    ahead.handle_ = handle;
+    ring_ = std::move(ring);
+    return true;
+}
+
+bool start_read_ahead(ReadAhead& ahead, const OsStream& os, BlockLayout layout, std::uint64_t offset) {
+    if (!os_ring_reads_as_plain(os.handle) || !ahead.make_ring(layout.size)) return false;
+    ahead.handle_ = os.handle;
     ahead.at_ = layout.at;
     ahead.block_ = layout.block;
-    ahead.next_offset_ = 0;
+    ahead.next_offset_ = offset;
     ahead.queued_ = 0;
     ahead.current_ = ReadAhead::kSlots;
     ahead.active_ = true;
@@ -51,16 +55,16 @@ void ReadAhead::wait_for(unsigned slot) {
     while (slots_[slot].in_flight) {
         OsRingDone done = os_ring_wait(*ring_);
         if (done.tag == kRingLost) {
-            lose_ring();
+            lose_ring(done.error);
             return;
         }
         Slot& s = slots_[done.tag];
         s.in_flight = false;
         s.count = done.count;
-        s.error = errno;
+        s.error = done.error;
         // An interrupted read, or one that would block, is asked again, as a
         // plain read is.
-        if (s.count == -1 && (s.error == EINTR || s.error == EAGAIN)) start(static_cast<unsigned>(done.tag));
+        if (s.count == -1 && os_ring_ask_again(s.error)) start(static_cast<unsigned>(done.tag));
     }
 }
 
@@ -71,47 +75,52 @@ void ReadAhead::drain() {
 
 // A ring whose wait failed may still read into the buffers of its reads in
 // flight: those are never freed, and the stream reads plainly from then on.
-void ReadAhead::lose_ring() {
-    int error = errno;
+void ReadAhead::lose_ring(int error) {
     for (Slot& s : slots_) {
         if (s.in_flight) static_cast<void>(s.buffer.release());
         s.in_flight = false;
-        s.count = -1;
-        s.error = error;
     }
     ring_.reset();
+    lost_ = true;
+    lost_error_ = error;
     active_ = false;
     queued_ = 0;
 }
 
-std::ptrdiff_t next_block_ahead(ReadAhead& ahead, unsigned char** buffer) {
-    if (!ahead.active_) return 0;
+AheadBlock next_block_ahead(ReadAhead& ahead) {
+    if (!ahead.active_) return AheadBlock{nullptr, -1, ahead.lost_error_};
     // The block handed out before is done with: its buffer reads the next.
     if (ahead.current_ != ReadAhead::kSlots) ahead.submit(ahead.current_);
     unsigned slot = ahead.order_[0];
     for (unsigned i = 1; i < ahead.queued_; ++i) ahead.order_[i - 1] = ahead.order_[i];
     --ahead.queued_;
     ahead.wait_for(slot);
+    if (ahead.lost_) {
+        ahead.current_ = ReadAhead::kSlots;
+        return AheadBlock{nullptr, -1, ahead.lost_error_};
+    }
     ahead.current_ = slot;
     ReadAhead::Slot& s = ahead.slots_[slot];
-    *buffer = s.buffer.get();
-    if (s.count == static_cast<std::ptrdiff_t>(ahead.block_)) return s.count;
+    AheadBlock block{s.buffer.get(), s.count, s.error};
+    if (s.count == static_cast<std::ptrdiff_t>(ahead.block_)) return block;
     // A short block: a plain read would go on right after it, so the reads
     // past it, which started elsewhere, are read again from there. After
     // the end or a failure nothing more is read.
-    std::ptrdiff_t count = s.count;
-    int error = s.error;
     ahead.drain();
-    if (count > 0 && ahead.ring_) {
-        ahead.next_offset_ = s.offset + static_cast<std::uint64_t>(count);
+    if (ahead.lost_) {
+        // The short block itself was read whole; what follows it is the
+        // plain reads' to read.
+        return block;
+    }
+    if (block.count > 0) {
+        ahead.next_offset_ = s.offset + static_cast<std::uint64_t>(block.count);
         for (unsigned other = 0; other < ReadAhead::kSlots; ++other) {
             if (other != slot) ahead.submit(other);
         }
     } else {
         ahead.active_ = false;
     }
-    errno = error;
-    return count;
+    return block;
 }
 
 void stop_read_ahead(ReadAhead& ahead) {

@@ -1,7 +1,7 @@
 // A regular file's next blocks read ahead, in a ring of the system
 // (textio/system/os_ring.h), while the program translates the block it
 // has: the blocks come in order, each of the size a plain read asks for,
-// and end where a plain read would have ended, so that the input stream
+// and end where a plain read would have ended, so that the reader above
 // sees the same blocks either way.
 #pragma once
 
@@ -19,18 +19,27 @@ struct BlockLayout {
     std::size_t block;
 };
 
+// One block read ahead: the buffer it is in, its count (0 at the file's
+// end, -1 where the read failed) and the system's code for the failure.
+// Where the ring was lost the buffer is null and nothing was read: the
+// file must be read on plainly, from the end of the block before.
+struct AheadBlock {
+    unsigned char* buffer;
+    std::ptrdiff_t count;
+    int error;
+};
+
 // A stream's fields are its operations' alone.
 class ReadAhead {
 public:
-    // Starts reading the file of `os` from its start in blocks laid out as
-    // `layout` says; false where the system has no ring, or none that reads
-    // this file as plain reads do, when nothing is started.
-    friend bool start_read_ahead(ReadAhead& ahead, const OsStream& os, BlockLayout layout);
-    // The next block: its count (0 at the file's end, -1 where the read
-    // failed, when os_failure says why) and the buffer it is in, which stays
-    // as it is until the next call, or null where the ring was lost. The
+    // Starts reading the file of `os` from `offset` in blocks laid out as
+    // `layout` says; false where the system has no ring, none that reads
+    // this file as plain reads do, or no memory for the buffers, when
+    // nothing is started.
+    friend bool start_read_ahead(ReadAhead& ahead, const OsStream& os, BlockLayout layout, std::uint64_t offset);
+    // The next block, whose buffer stays as it is until the next call; the
     // buffer of the block before is then read into again.
-    friend std::ptrdiff_t next_block_ahead(ReadAhead& ahead, unsigned char** buffer);
+    friend AheadBlock next_block_ahead(ReadAhead& ahead);
     // Waits for every read in flight; the file may then be closed.
     friend void stop_read_ahead(ReadAhead& ahead);
     friend bool reading_ahead(const ReadAhead& ahead);
@@ -46,11 +55,12 @@ private:
         bool in_flight = false;
     };
 
+    bool make_ring(std::size_t buffer_size);
     void submit(unsigned slot);
     bool start(unsigned slot);
     void wait_for(unsigned slot);
     void drain();
-    void lose_ring();
+    void lose_ring(int error);
 
     Slot slots_[kSlots];
     // The slots in the order of their offsets: the first holds, or will
@@ -64,6 +74,9 @@ private:
     std::size_t block_ = 0;
     // Where the next read that is started begins.
     std::uint64_t next_offset_ = 0;
+    // Whether the ring was lost, and the system's code for why.
+    bool lost_ = false;
+    int lost_error_ = 0;
     bool active_ = false;
     bool tried_ = false;
     // Declared last, so that the ring is closed before the buffers that it

@@ -4,6 +4,7 @@
 #include "textio/translation/contract.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -41,21 +42,24 @@ std::size_t whole_characters(const unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 // A stream takes a new handle; only clear_output_failure clears a failure.
-void TextOutput::reset(const OsStream& os, OutputMode mode) {
+// Without memory for its buffer, the stream has failed.
+void TextOutput::reset(const OsStream& os, OutputMode mode, Opening opening) {
     if (!buffer_ || buffer_size_for(mode_) != buffer_size_for(mode)) {
-        buffer_.reset(new unsigned char[buffer_size_for(mode)]);
+        buffer_.reset(new (std::nothrow) unsigned char[buffer_size_for(mode)]);
     }
     os_ = os;
     is_open_ = true;
     mode_ = mode;
+    opening_ = opening;
     held_chars_ = held_bytes_ = 0;
+    if (!buffer_ && !failed_) fail(OsFailure::NoMemory);
 }
 
 void TextOutput::drop_held() { held_chars_ = held_bytes_ = 0; }
 
-// A write or the close failed: what the system said, read at once.
-void TextOutput::fail() {
-    failure_ = os_failure();
+// A write or the close failed, for the reason the system gave.
+void TextOutput::fail(OsFailure why) {
+    failure_ = why;
     failed_ = true;
 }
 
@@ -67,7 +71,7 @@ void TextOutput::send_front(std::size_t size) {
         return;
     }
     if (!os_write(os_, buffer_.get(), size)) {
-        fail();
+        fail(os_failure());
         drop_held();
         return;
     }
@@ -80,13 +84,13 @@ void TextOutput::send_front(std::size_t size) {
 // Waits for the piece in flight; false, with the failure kept and what is
 // held dropped, where it failed.
 bool TextOutput::settle() {
-    std::ptrdiff_t written = settle_write_behind(behind_);
-    if (written < 0) {
-        fail();
+    PieceWritten written = settle_write_behind(behind_);
+    if (written.failed) {
+        fail(written.failure);
         drop_held();
         return false;
     }
-    settled_ += static_cast<std::uint64_t>(written);
+    settled_ += written.bytes;
     return true;
 }
 
@@ -182,23 +186,28 @@ CreateResult create_text_output(TextOutput& out, const char* name, const OsStrea
         os_close(opened.handle);
         return CreateResult::Failed;
     }
-    out.reset(opened, OutputMode::FilePieces);
+    out.reset(opened, OutputMode::FilePieces, Opening::OwnFile);
     return CreateResult::Created;
 }
 
-void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode) { out.reset(os, mode); }
+void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode, Opening opening) {
+    out.reset(os, mode, opening);
+}
+
+void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode) { out.reset(os, mode, Opening::Given); }
 
 // Writing behind stops before the handle goes: it is left where plain
 // writes would have left it.
 void TextOutput::stop_behind() {
-    if (!stop_write_behind(behind_) && !failed_) fail();
+    PieceWritten written = stop_write_behind(behind_);
+    if (written.failed && !failed_) fail(written.failure);
 }
 
 void close_text_output(TextOutput& out) {
     if (!out.is_open_) return;
     out.flush();
     out.stop_behind();
-    if (!os_close(out.os_.handle)) out.fail();
+    if (!os_close(out.os_.handle) && !out.failed_) out.fail(os_failure());
     out.is_open_ = false;
 }
 
@@ -215,7 +224,7 @@ void restart_text_output(TextOutput& out) {
     if (out.failed_) return;
     out.drop_held();
     out.stop_behind();
-    if (!os_truncate(out.os_.handle) || !os_rewind(out.os_.handle)) out.fail();
+    if (!os_truncate(out.os_.handle) || !os_rewind(out.os_.handle)) out.fail(os_failure());
     out.handed_ = out.settled_ = 0;
 }
 
@@ -235,7 +244,7 @@ void flush_text_output(TextOutput& out) { out.flush(); }
 bool write_behind(TextOutput& out) {
     if (writing_behind(out.behind_)) return true;
     if (!out.is_open_ || out.failed_ || out.mode_ != OutputMode::FilePieces ||
-        out.os_.kind != StreamKind::RegularFile) {
+        out.os_.kind != StreamKind::RegularFile || out.opening_ != Opening::OwnFile) {
         return false;
     }
     return start_write_behind(out.behind_, out.os_, buffer_size_for(out.mode_));

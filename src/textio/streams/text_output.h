@@ -32,6 +32,13 @@ enum class OutputMode { StandardBlocks, FilePieces, Device };
 
 enum class CreateResult { Created, Failed, IsTheInput };
 
+// Who writes through the opening of a stream's file: the program alone, for
+// a file it opened itself, which may then be written at offsets, behind; or
+// anyone, for a handle it was given (standard output, which a shell may
+// share with other programs), which is written where the shared position
+// is, one plain write after another.
+enum class Opening { OwnFile, Given };
+
 // For a producer that writes into the stream's buffer itself: room for at
 // least `bytes` bytes and `chars` characters (kUncounted where characters
 // are not counted) at `at`, and, behind it, for what the translation may
@@ -55,6 +62,8 @@ public:
     // Creates or empties a named file, in pieces, unless it is the very
     // file `input` is.
     friend CreateResult create_text_output(TextOutput& out, const char* name, const OsStream& input);
+    friend void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode, Opening opening);
+    // A handle the program was given.
     friend void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode);
     // Writes out what is held, then releases the handle; a failure of
     // either stays until it is cleared.
@@ -70,7 +79,7 @@ public:
 
     // Writes each full piece while the next is filled, where the system can
     // (textio/streams/write_behind.h) and the stream writes pieces to a
-    // regular file; returns whether it does. What reaches the file is the
+    // regular file of its own opening; returns whether it does. What reaches the file is the
     // same either way, and so are the failures, but that the stream learns
     // of a piece's failure once the next is full, or at settle_output.
     friend bool write_behind(TextOutput& out);
@@ -107,13 +116,13 @@ public:
     friend void finish_write(TextOutput& out);
 
 private:
-    void reset(const OsStream& os, OutputMode mode);
+    void reset(const OsStream& os, OutputMode mode, Opening opening);
     void drop_held();
     void send_front(std::size_t size);
     void send_behind(std::size_t size);
     bool settle();
     void stop_behind();
-    void fail();
+    void fail(OsFailure why);
     std::size_t bytes_of_first(std::size_t chars) const;
     void send_full();
     std::size_t hold_translated(const char* text, std::size_t size);
@@ -123,6 +132,7 @@ private:
     OsStream os_;
     bool is_open_ = false;
     OutputMode mode_ = OutputMode::StandardBlocks;
+    Opening opening_ = Opening::Given;
     // Made for the mode, as buffer_size_for says.
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t held_bytes_ = 0;

@@ -1,23 +1,30 @@
-// Where an input stream's text comes from when it is not a file read as it
-// is: a source that the stream asks for each block, as a reader wraps a
-// reader. The stream hands the source its block to fill, and keeps its own
-// rules over what comes back: a CR that ends a block waits for the next,
-// and the spans keep the translation's contract. The source owns what the
-// text is: it ends the text where the text ends (its Ctrl-Z included).
+// Where an input stream's text comes from: a source that the stream asks
+// for each block, as a reader wraps a reader. A source reads a file's bytes
+// through its BlockReader (textio/streams/block_reader.h) and owns what the
+// text is: the file's bytes as they are, under the Ctrl-Z rule
+// (raw_text.h), or the text decoded (decoding_source.h). The stream keeps
+// its own rules over what comes back: a CR that ends a block waits for the
+// next, and the spans keep the translation's contract.
 #pragma once
+
+#include "textio/streams/block_reader.h"
 
 #include <cstddef>
 
 enum class SourceStatus { More, End, Failed };
 
-// What one fill gave: `size` bytes at the start of the block, then whether
-// more may follow, the text ended, or a read failed after those bytes.
+// What one block of text came to: `size` bytes at `bytes`, then whether
+// more may follow, the text ended, or a read failed after those bytes (and
+// why). The bytes lie as a reader's block does: the stream may write into
+// the kRoomBeforeBlock bytes before them and the kRoomAfterBlock after.
 struct SourceBlock {
+    unsigned char* bytes;
     std::size_t size;
     SourceStatus status;
+    OsFailure failure;
 };
 
 struct TextSource {
-    SourceBlock (*fill)(void* state, unsigned char* block, std::size_t room) = nullptr;
+    SourceBlock (*next)(void* state) = nullptr;
     void* state = nullptr;
 };

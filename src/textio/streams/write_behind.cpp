@@ -1,6 +1,7 @@
 #include "textio/streams/write_behind.h"
 
 #include <cerrno>
+#include <new>
 #include <utility>
 
 bool start_write_behind(WriteBehind& behind, const OsStream& os, std::size_t size) {
@@ -10,10 +11,11 @@ bool start_write_behind(WriteBehind& behind, const OsStream& os, std::size_t siz
         behind.tried_ = true;
         behind.ring_ = os_ring_open(1);
     }
-    if (!behind.ring_ || !os_write_position(os, &behind.offset_)) return false;
+    if (!behind.ring_ || !os_position(os.handle, &behind.offset_)) return false;
     // Zeroed, so that it is in memory from the start, whatever the size of
     // the document: memory stays flat.
-    if (!behind.spare_) behind.spare_.reset(new unsigned char[size]());
+    if (!behind.spare_) behind.spare_.reset(new (std::nothrow) unsigned char[size]());
+    if (!behind.spare_) return false;
     behind.os_ = os;
     behind.written_end_ = behind.offset_;
     behind.in_flight_ = false;
@@ -37,36 +39,40 @@ void write_piece_behind(WriteBehind& behind, std::unique_ptr<unsigned char[]>& b
     behind.submit();
 }
 
-std::ptrdiff_t settle_write_behind(WriteBehind& behind) {
-    std::ptrdiff_t settled = 0;
+// The piece failed: the next write goes right after what was written, as a
+// plain one would.
+PieceWritten WriteBehind::fail(int error) {
+    in_flight_ = false;
+    offset_ = written_end_;
+    return PieceWritten{0, true, os_failure_of(error)};
+}
+
+PieceWritten settle_write_behind(WriteBehind& behind) {
+    std::uint64_t settled = 0;
     while (behind.in_flight_) {
         OsRingDone done = os_ring_wait(*behind.ring_);
         if (done.tag == kRingLost) {
             // The system may still be reading the piece: its buffer is never
             // freed, and the stream writes plainly from then on.
-            int error = errno;
             static_cast<void>(behind.spare_.release());
             behind.ring_.reset();
             behind.in_flight_ = behind.active_ = false;
             os_set_position(behind.os_, behind.written_end_);
-            errno = error;
-            return -1;
+            return PieceWritten{0, true, os_failure_of(done.error)};
         }
-        if (done.count == -1 && (errno == EINTR || errno == EAGAIN)) {
+        if (done.count == -1 && os_ring_ask_again(done.error)) {
             // Asked again, as a plain write is.
             behind.submit();
             continue;
         }
-        if (done.count == 0) errno = EIO;  // a write that moves nothing would never end
-        if (done.count <= 0) {
-            behind.in_flight_ = false;
-            // The next write goes right after what was written, as a plain
-            // one would.
-            behind.offset_ = behind.written_end_;
-            return -1;
+        // A write that moves nothing would never end.
+        if (done.count == 0) return behind.fail(EIO);
+        if (done.count < 0) {
+            os_ring_write_failed(done, behind.pending_offset_);
+            return behind.fail(done.error);
         }
-        std::size_t count = static_cast<std::size_t>(done.count);
-        settled += done.count;
+        auto count = static_cast<std::size_t>(done.count);
+        settled += count;
         behind.written_end_ = behind.pending_offset_ + count;
         if (count == behind.pending_size_) {
             behind.in_flight_ = false;
@@ -80,22 +86,19 @@ std::ptrdiff_t settle_write_behind(WriteBehind& behind) {
     }
     if (behind.refused_) {
         behind.refused_ = false;
-        behind.offset_ = behind.written_end_;
-        errno = EIO;
-        return -1;
+        return behind.fail(EIO);
     }
-    return settled;
+    return PieceWritten{settled, false, OsFailure::Other};
 }
 
-bool stop_write_behind(WriteBehind& behind) {
-    if (!behind.active_) return true;
-    bool written = settle_write_behind(behind) >= 0;
+PieceWritten stop_write_behind(WriteBehind& behind) {
+    if (!behind.active_) return PieceWritten{0, false, OsFailure::Other};
+    PieceWritten written = settle_write_behind(behind);
     behind.active_ = false;
-    int error = errno;
-    bool placed = os_set_position(behind.os_, behind.written_end_);
     // A failed write is the failure to tell, before a failed seek.
-    if (!written) errno = error;
-    return written && placed;
+    if (!os_set_position(behind.os_, behind.written_end_) && !written.failed)
+        return PieceWritten{written.bytes, true, os_failure()};
+    return written;
 }
 
 bool writing_behind(const WriteBehind& behind) { return behind.active_; }

@@ -1,8 +1,11 @@
-// Pieces of a regular file written behind, in a ring of the system
+// Pieces of a document file written behind, in a ring of the system
 // (textio/system/os_ring.h): the system writes one piece while the output
-// stream fills the next. Each piece is written whole before the next one
-// starts, and none starts after a failure, so that what reaches the file is
-// a prefix with no gap, as with plain writes.
+// stream fills the next. Each piece is written whole at its offset before
+// the next one starts, and none starts after a failure, so that what
+// reaches the file is a prefix with no gap, as with plain writes. Offsets
+// are the file's own only where the program opened it and nobody else
+// writes through that opening: standard output, whose position others may
+// share and move, is always written plainly.
 #pragma once
 
 #include "textio/system/os_ring.h"
@@ -11,30 +14,36 @@
 #include <cstdint>
 #include <memory>
 
+// What waiting for the piece in flight came to: the bytes of it written
+// (0 with none in flight), or its failure and why.
+struct PieceWritten {
+    std::uint64_t bytes;
+    bool failed;
+    OsFailure failure;
+};
+
 // A stream's fields are its operations' alone.
 class WriteBehind {
 public:
-    // Starts writing behind on the file of `os`, from where its writes land
-    // now, with a spare buffer of `size` bytes for the stream to fill while
-    // a piece is written; false where the system has no ring, or the file
-    // is written at its end whatever the position.
+    // Starts writing behind on the file of `os`, from its position, with a
+    // spare buffer of `size` bytes for the stream to fill while a piece is
+    // written; false where the system has no ring, or no memory for it.
     friend bool start_write_behind(WriteBehind& behind, const OsStream& os, std::size_t size);
     // Starts writing the first `size` bytes of `buffer` after the piece
     // before, which must be settled, and hands back the spare buffer in
     // its place.
     friend void write_piece_behind(WriteBehind& behind, std::unique_ptr<unsigned char[]>& buffer, std::size_t size);
-    // Waits for the piece in flight to be written whole: returns its size,
-    // 0 with none in flight, or -1 where it failed (os_failure says why).
-    friend std::ptrdiff_t settle_write_behind(WriteBehind& behind);
+    // Waits for the piece in flight to be written whole.
+    friend PieceWritten settle_write_behind(WriteBehind& behind);
     // Settles, then leaves the handle's position after the last byte
     // written, where plain writes would have left it; the handle may then
-    // be closed, or written plainly. False where the piece or the seek
-    // failed (os_failure says why).
-    friend bool stop_write_behind(WriteBehind& behind);
+    // be closed, or written plainly.
+    friend PieceWritten stop_write_behind(WriteBehind& behind);
     friend bool writing_behind(const WriteBehind& behind);
 
 private:
     void submit();
+    PieceWritten fail(int error);
 
     std::unique_ptr<unsigned char[]> spare_;
     OsStream os_;

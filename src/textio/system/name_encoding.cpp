@@ -1,19 +1,16 @@
 #include "textio/system/name_encoding.h"
 
+#include "textio/charsets/utf16.h"
 #include "textio/charsets/utf8.h"
 
 namespace {
-
-bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 void append_utf16(std::u16string& out, char32_t code) {
     if (code < 0x10000) {
         out += static_cast<char16_t>(code);
     } else {
-        code -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (code >> 10));
-        out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        out += static_cast<char16_t>(utf16_high_of(code));
+        out += static_cast<char16_t>(utf16_low_of(code));
     }
 }
 
@@ -40,9 +37,9 @@ std::string utf8_of_utf16(std::u16string_view utf16) {
     out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t unit = utf16[i];
-        if (is_high_surrogate(unit) && i + 1 < utf16.size() && is_low_surrogate(utf16[i + 1])) {
+        if (utf16_high_surrogate(unit) && i + 1 < utf16.size() && utf16_low_surrogate(utf16[i + 1])) {
             char32_t low = utf16[++i];
-            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+            append_utf8(out, utf16_pair_code(unit, low));
         } else {
             append_utf8(out, unit);
         }

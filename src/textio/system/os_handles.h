@@ -30,6 +30,9 @@ struct OsStream {
     StreamKind kind = StreamKind::Device;
     FileIdentity identity;   // of a regular file
     std::uint64_t size = 0;  // of a regular file, when it was described
+    // Of a regular file, when it was described: when its bytes last
+    // changed, as the system stamps it.
+    std::uint64_t modified = 0;
     // A Windows console, a device that takes text in UTF-16: what is
     // written to it is taken as UTF-8 and shown as such.
     bool console = false;
@@ -59,11 +62,14 @@ inline bool same_file(const OsStream& a, const OsStream& b) {
 
 // Why a call of the seam failed, as a person can act on it: no such file,
 // a folder where a file should be, not allowed, held by another program,
-// a full disk, a name too long for the system; else a failure of the
-// device or the system, with nothing to say. The system tells it at once,
-// before any other call: os_failure reads it then.
-enum class OsFailure { Missing, Folder, NotAllowed, Held, DiskFull, NameTooLong, Other };
+// a full disk, a name too long for the system, no memory left; else a
+// failure of the device or the system, with nothing to say. The system
+// tells it at once, before any other call: os_failure reads it then.
+enum class OsFailure { Missing, Folder, NotAllowed, Held, DiskFull, NameTooLong, NoMemory, Other };
 OsFailure os_failure();
+// The same for a code of the C library's errno, as the system's ring
+// reports a failed operation.
+OsFailure os_failure_of(int error);
 
 // A standard handle that the process was started without is opened on the
 // null device, so that it reads as empty, swallows output, and no file that
@@ -104,11 +110,13 @@ bool os_finish_replacement(OsReplacement& made, OsHandle handle);
 void os_abandon_replacement(OsReplacement& made, OsHandle handle);
 // Goes back to the start of a file, to read it again or to write it anew.
 bool os_rewind(OsHandle handle);
-// Where the next write to a regular file lands: false where each lands at
-// the file's end whatever the position (a file opened to append), or the
-// handle has no position.
-bool os_write_position(const OsStream& os, std::uint64_t* offset);
+// The handle's position in its file, where the next plain read or write
+// begins; false where it has none.
+bool os_position(OsHandle handle, std::uint64_t* offset);
 bool os_set_position(const OsStream& os, std::uint64_t offset);
+// Whether a regular file is still as `os` described it when it was opened:
+// the same size, and no write since. True where the system cannot tell.
+bool os_unchanged(const OsStream& os);
 // The code page that programs of this system save text in, of one or two
 // bytes a character, where it is not Windows-1252: false for 1252, and on
 // systems that have none.

@@ -14,6 +14,11 @@ namespace {
 
 int descriptor(OsHandle handle) { return static_cast<int>(handle); }
 
+// When a file's bytes last changed, in nanoseconds: its modification time.
+std::uint64_t modified_of(const struct stat& st) {
+    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+}
+
 OsStream described(int fd, const struct stat& st) {
     OsStream stream;
     stream.handle = fd;
@@ -22,6 +27,7 @@ OsStream described(int fd, const struct stat& st) {
         stream.identity.volume = static_cast<std::uint64_t>(st.st_dev);
         stream.identity.index = static_cast<std::uint64_t>(st.st_ino);
         stream.size = static_cast<std::uint64_t>(st.st_size);
+        stream.modified = modified_of(st);
     } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
         stream.kind = StreamKind::Pipe;
     } else if (S_ISCHR(st.st_mode)) {
@@ -49,8 +55,10 @@ bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 bool same_identity(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
 
-OsFailure os_failure() {
-    switch (errno) {
+OsFailure os_failure() { return os_failure_of(errno); }
+
+OsFailure os_failure_of(int error) {
+    switch (error) {
     case ENOENT:
     case ENOTDIR: return OsFailure::Missing;
     case EISDIR: return OsFailure::Folder;
@@ -62,6 +70,7 @@ OsFailure os_failure() {
     case ENOSPC:
     case EDQUOT: return OsFailure::DiskFull;
     case ENAMETOOLONG: return OsFailure::NameTooLong;
+    case ENOMEM: return OsFailure::NoMemory;
     default: return OsFailure::Other;
     }
 }
@@ -108,16 +117,21 @@ bool os_remove(const char* name) { return unlink(name) == 0; }
 
 bool os_rewind(OsHandle handle) { return lseek(static_cast<int>(handle), 0, SEEK_SET) == 0; }
 
-bool os_write_position(const OsStream& os, std::uint64_t* offset) {
-    int flags = fcntl(descriptor(os.handle), F_GETFL);
-    off_t at = lseek(descriptor(os.handle), 0, SEEK_CUR);
-    if (flags == -1 || (flags & O_APPEND) != 0 || at == -1) return false;
+bool os_position(OsHandle handle, std::uint64_t* offset) {
+    off_t at = lseek(descriptor(handle), 0, SEEK_CUR);
+    if (at == -1) return false;
     *offset = static_cast<std::uint64_t>(at);
     return true;
 }
 
 bool os_set_position(const OsStream& os, std::uint64_t offset) {
     return lseek(descriptor(os.handle), static_cast<off_t>(offset), SEEK_SET) != -1;
+}
+
+bool os_unchanged(const OsStream& os) {
+    struct stat st;
+    if (os.kind != StreamKind::RegularFile || fstat(descriptor(os.handle), &st) == -1) return true;
+    return static_cast<std::uint64_t>(st.st_size) == os.size && modified_of(st) == os.modified;
 }
 
 bool os_text_code_page(CodePage*) { return false; }

@@ -4,6 +4,7 @@
 #include "textio/system/os_handles.h"
 
 #include "textio/charsets/code_page.h"
+#include "textio/charsets/utf16.h"
 #include "textio/system/name_encoding.h"
 
 #include <windows.h>
@@ -64,8 +65,7 @@ bool starts_with(const std::wstring& text, const wchar_t* prefix) { return text.
 std::wstring without_supplementary(const std::wstring& wide) {
     std::wstring out;
     for (std::size_t i = 0; i < wide.size(); ++i) {
-        bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-                    wide[i + 1] <= 0xDFFF;
+        bool pair = utf16_high_surrogate(wide[i]) && i + 1 < wide.size() && utf16_low_surrogate(wide[i + 1]);
         out += pair ? L'?' : wide[i];
         i += pair ? 1 : 0;
     }
@@ -125,7 +125,7 @@ bool write_console(HANDLE console, const unsigned char* bytes, std::size_t size)
         DWORD wrote = 0;
         std::size_t take = std::min<std::size_t>(left, 16384);
         // A character of two UTF-16 units goes in one call.
-        if (take < left && at[take - 1] >= 0xD800 && at[take - 1] <= 0xDBFF) --take;
+        if (take < left && utf16_high_surrogate(at[take - 1])) --take;
         if (!WriteConsoleW(console, at, static_cast<DWORD>(take), &wrote, nullptr) || wrote == 0) return false;
         at += wrote;
         left -= wrote;
@@ -178,6 +178,10 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
     return same_volume && a.index == b.index;
 }
 
+// The ring, which would report errno's codes, is Linux's alone: no
+// operation of it fails here.
+OsFailure os_failure_of(int) { return OsFailure::Other; }
+
 OsFailure os_failure() {
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
@@ -191,6 +195,8 @@ OsFailure os_failure() {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return OsFailure::DiskFull;
     case ERROR_FILENAME_EXCED_RANGE: return OsFailure::NameTooLong;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return OsFailure::NoMemory;
     default: return OsFailure::Other;
     }
 }
@@ -224,10 +230,10 @@ bool os_rewind(OsHandle handle) {
     return SetFilePointerEx(win_handle(handle), start, nullptr, FILE_BEGIN) != 0;
 }
 
-bool os_write_position(const OsStream& os, std::uint64_t* offset) {
+bool os_position(OsHandle handle, std::uint64_t* offset) {
     LARGE_INTEGER none{};
     LARGE_INTEGER at{};
-    if (SetFilePointerEx(win_handle(os.handle), none, &at, FILE_CURRENT) == 0) return false;
+    if (SetFilePointerEx(win_handle(handle), none, &at, FILE_CURRENT) == 0) return false;
     *offset = static_cast<std::uint64_t>(at.QuadPart);
     return true;
 }
@@ -238,13 +244,24 @@ bool os_set_position(const OsStream& os, std::uint64_t offset) {
     return SetFilePointerEx(win_handle(os.handle), at, nullptr, FILE_BEGIN) != 0;
 }
 
+bool os_unchanged(const OsStream& os) {
+    FILE_BASIC_INFO basic;
+    LARGE_INTEGER size{};
+    if (os.kind != StreamKind::RegularFile || !GetFileSizeEx(win_handle(os.handle), &size) ||
+        !GetFileInformationByHandleEx(win_handle(os.handle), FileBasicInfo, &basic, sizeof basic)) {
+        return true;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart) == os.size &&
+           static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart) == os.modified;
+}
+
 namespace {
 
 // The character of a pair of bytes in a code page of two-byte characters.
 char32_t code_page_pair(unsigned number, const unsigned char* pair) {
     wchar_t wide[2] = {};
     int made = MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(pair), 2, wide, 2);
-    return made == 1 && (wide[0] < 0xD800 || wide[0] > 0xDFFF) ? wide[0] : 0;
+    return made == 1 && !utf16_surrogate(wide[0]) ? wide[0] : 0;
 }
 
 }  // namespace
@@ -296,10 +313,13 @@ OsStream os_describe(OsHandle handle) {
     default: stream.kind = StreamKind::Device; break;
     }
     LARGE_INTEGER size{};
+    FILE_BASIC_INFO basic;
     if (stream.kind == StreamKind::OtherFile && identity_of(win_handle(handle), &stream.identity) &&
         GetFileSizeEx(win_handle(handle), &size)) {
         stream.kind = StreamKind::RegularFile;
         stream.size = static_cast<std::uint64_t>(size.QuadPart);
+        if (GetFileInformationByHandleEx(win_handle(handle), FileBasicInfo, &basic, sizeof basic))
+            stream.modified = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
     }
     DWORD mode = 0;
     stream.console = stream.kind == StreamKind::Device && GetConsoleMode(win_handle(handle), &mode);

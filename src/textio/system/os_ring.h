@@ -39,17 +39,29 @@ bool os_ring_read(OsRingState& ring, OsRingPlace place, unsigned char* buffer, s
 bool os_ring_write(OsRingState& ring, OsRingPlace place, const unsigned char* bytes, std::size_t size);
 
 // The operation that ended: its tag and the count of bytes it moved, or -1
-// where it failed, when os_failure says why. Where the wait itself failed,
-// the tag is kRingLost: no operation is known to have ended, and the
-// buffers of those in flight can never be reused.
+// where it failed, with the system's code for why (errno's). Where the wait
+// itself failed, the tag is kRingLost: no operation is known to have ended,
+// and the buffers of those in flight can never be reused.
 struct OsRingDone {
     std::uint64_t tag;
     std::ptrdiff_t count;
+    int error;
 };
 constexpr std::uint64_t kRingLost = ~std::uint64_t{0};
 // Waits for an operation to end, sending first any that the system could
 // not take when it started; at least one must be in flight.
 OsRingDone os_ring_wait(OsRingState& ring);
+
+// Whether a failed operation was interrupted, or found its file busy, and
+// should be asked again, as a plain call would be.
+bool os_ring_ask_again(int error);
+
+// A write of the ring's at `offset` that ended as `done` says. A plain write
+// that begins at or past the process's file-size limit raises SIGXFSZ,
+// which ends the program unless it is ignored; the kernel's worker does
+// not, so it is raised here, and only there: a file system that refuses a
+// write as too large for it makes a failed write, as it does plainly.
+void os_ring_write_failed(const OsRingDone& done, std::uint64_t offset);
 
 // Whether the ring reads the file of `handle` as a plain read would. Not on
 // FUSE: where its file system answers a read of such a file with fewer

@@ -17,7 +17,8 @@ bool os_ring_read(OsRingState&, OsRingPlace, unsigned char*, std::size_t) { retu
 
 bool os_ring_write(OsRingState&, OsRingPlace, const unsigned char*, std::size_t) { return false; }
 
-OsRingDone os_ring_wait(OsRingState&) {
-    errno = ENOSYS;
-    return OsRingDone{kRingLost, -1};
-}
+OsRingDone os_ring_wait(OsRingState&) { return OsRingDone{kRingLost, -1, ENOSYS}; }
+
+bool os_ring_ask_again(int) { return false; }
+
+void os_ring_write_failed(const OsRingDone&, std::uint64_t) {}

@@ -2,6 +2,7 @@
 #include "textio/system/os_ring.h"
 
 #include <liburing.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 
 #include <cerrno>
@@ -94,19 +95,22 @@ OsRingDone os_ring_wait(OsRingState& ring) {
         result = io_uring_submit_and_wait(&ring.ring, 1);
         if (result >= 0) result = io_uring_peek_cqe(&ring.ring, &cqe);
     } while (result == -EINTR || result == -EAGAIN || (result == 0 && cqe == nullptr));
-    if (result < 0) {
-        errno = -result;
-        return OsRingDone{kRingLost, -1};
-    }
-    OsRingDone done{io_uring_cqe_get_data64(cqe), cqe->res};
+    if (result < 0) return OsRingDone{kRingLost, -1, -result};
+    OsRingDone done{io_uring_cqe_get_data64(cqe), cqe->res, 0};
     io_uring_cqe_seen(&ring.ring, cqe);
     if (done.count < 0) {
-        // A write past the process's file-size limit: a plain write raises
-        // SIGXFSZ, which ends the program unless it is ignored; the kernel's
-        // worker does not, so it is raised here.
-        if (done.count == -EFBIG) static_cast<void>(std::raise(SIGXFSZ));
-        errno = static_cast<int>(-done.count);
+        done.error = static_cast<int>(-done.count);
         done.count = -1;
     }
     return done;
+}
+
+bool os_ring_ask_again(int error) { return error == EINTR || error == EAGAIN; }
+
+void os_ring_write_failed(const OsRingDone& done, std::uint64_t offset) {
+    struct rlimit limit {};
+    if (done.count != -1 || done.error != EFBIG || getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY)
+        return;
+    if (offset >= static_cast<std::uint64_t>(limit.rlim_cur)) static_cast<void>(std::raise(SIGXFSZ));
 }
