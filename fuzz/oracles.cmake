@@ -3,13 +3,13 @@
 # tests include them, and so do the cross builds, which have no GoogleTest.
 # Where the library also scans 32 bytes at once, the reader's and the
 # writer's oracles run once more with the scan kept to 16.
-foreach(target reader writer option_word decoder)
+foreach(target reader source writer option_word decoder)
   set(oracle ${target}_oracle)
   add_executable(${oracle} ${PROJECT_SOURCE_DIR}/fuzz/${target}_fuzz.cpp
                  ${PROJECT_SOURCE_DIR}/fuzz/standalone_driver.cpp ${PROJECT_SOURCE_DIR}/tests/block_source.cpp)
   target_link_libraries(${oracle} PRIVATE scrivlet_core scrivlet_test_support)
   add_test(NAME ${oracle} COMMAND ${oracle} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
-  if(SCRIVLET_HAS_WIDE_SCAN AND (target STREQUAL "reader" OR target STREQUAL "writer"))
+  if(SCRIVLET_HAS_WIDE_SCAN AND (target STREQUAL "reader" OR target STREQUAL "source" OR target STREQUAL "writer"))
     add_test(NAME ${oracle}_16_byte_scan COMMAND ${oracle} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
     set_tests_properties(${oracle}_16_byte_scan PROPERTIES ENVIRONMENT "SCRIVLET_SCAN_WIDTH=16")
   endif()

@@ -26,19 +26,6 @@ void check(bool holds) {
     if (!holds) std::abort();
 }
 
-std::vector<std::string> split_blocks(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> blocks;
-    std::size_t at = 0;
-    while (at < size) {
-        std::size_t length = std::size_t{data[at++]} + 1;
-        if (length > size - at) length = size - at;
-        if (length == 0) break;
-        blocks.emplace_back(reinterpret_cast<const char*>(data + at), length);
-        at += length;
-    }
-    return blocks;
-}
-
 // What a copy with `map` writes, to a memory file written as `mode` says.
 std::string copied(TextInput& in, const CharMap& map, OutputMode mode) {
     int fd = memfd_create("scrivlet-fuzz", 0);

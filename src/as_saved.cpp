@@ -34,11 +34,11 @@ AsSavedOutcome convert_as_saved(SavedInput& input, TextOutput& out, FontFace fon
     outcome.changed = changed_between_readings(source) || (!outcome.read_failed && changed_while_read(reader));
     outcome.after_ctrl_z = after_text(source);
     outcome.reading = source_outcome(source);
-    const KeptCharacters& kept = input.text.kept;
-    outcome.kept = kept_count(kept);
-    outcome.kept_distinct = kept_distinct(kept);
-    const KeptCharacter* listed = nullptr;
-    outcome.listed_count = kept_listed(kept, &listed);
+    const LackedCharacters& lacked = input.text.lacked;
+    outcome.lacked = lacked_count(lacked);
+    outcome.lacked_distinct = lacked_distinct(lacked);
+    const LackedCount* listed = nullptr;
+    outcome.listed_count = lacked_listed(lacked, &listed);
     for (unsigned i = 0; i < outcome.listed_count; ++i) outcome.listed[i] = listed[i];
     return outcome;
 }
@@ -122,17 +122,17 @@ std::string how_read(const ReadingOutcome& r, unsigned code_page) {
     return "read as " + (utf16 ? std::string("UTF-16") : name);
 }
 
-std::string kept_words(const AsSavedOutcome& o) {
-    std::string said = counted(o.kept, "character Mac Roman lacks is", "characters Mac Roman lacks are") +
+std::string lacked_words(const AsSavedOutcome& o) {
+    std::string said = counted(o.lacked, "character Mac Roman lacks is", "characters Mac Roman lacks are") +
                        " kept as Unicode, with a fallback for readers without it: ";
     for (unsigned i = 0; i < o.listed_count; ++i) {
-        const KeptCharacter& lacked = o.listed[i];
+        const LackedCount& lacked = o.listed[i];
         if (i > 0) said += ", ";
         said += shown(lacked.code);
         if (lacked.count > 1) said += " \xC3\x97" + grouped(lacked.count);
         said += " (" + fallback_shown(lacked.fallback) + ")";
     }
-    if (o.kept_distinct > o.listed_count) said += ", and " + grouped(o.kept_distinct - o.listed_count) + " more";
+    if (o.lacked_distinct > o.listed_count) said += ", and " + grouped(o.lacked_distinct - o.listed_count) + " more";
     return said;
 }
 
@@ -154,12 +154,12 @@ std::string as_saved_words(const AsSavedOutcome& outcome, unsigned code_page) {
                 (r.broken_bytes == 1 ? "byte " : "the first is byte ") + grouped(r.first_broken + 1) +
                 "), written as U+FFFD (?)";
     }
-    if (outcome.kept > 0) said += "; " + kept_words(outcome);
+    if (outcome.lacked > 0) said += "; " + lacked_words(outcome);
     return said;
 }
 
 bool as_saved_worth_saying(const AsSavedOutcome& outcome) {
     const ReadingOutcome& r = outcome.reading;
-    return outcome.kept > 0 || r.broken_bytes > 0 || outcome.after_ctrl_z.bytes > 0 || r.found == Found::ZeroBytes ||
+    return outcome.lacked > 0 || r.broken_bytes > 0 || outcome.after_ctrl_z.bytes > 0 || r.found == Found::ZeroBytes ||
            r.found == Found::Contradicted;
 }

@@ -26,9 +26,9 @@ struct SavedReading {
 struct AsSavedOutcome {
     ReadingOutcome reading;
     // The characters Mac Roman lacks that the document keeps as Unicode.
-    std::uint64_t kept = 0;
-    std::uint64_t kept_distinct = 0;
-    KeptCharacter listed[kListedMost] = {};
+    std::uint64_t lacked = 0;
+    std::uint64_t lacked_distinct = 0;
+    LackedCount listed[kListedMost] = {};
     unsigned listed_count = 0;
     bool read_failed = false;                   // a read failed, or the file could not be read again
     OsFailure read_failure = OsFailure::Other;  // why, as the system said

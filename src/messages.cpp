@@ -46,7 +46,7 @@ std::string_view reason(Problem problem, OsFailure why) {
         return reading ? ": you are not allowed to read it"
                        : ": you are not allowed to write in its folder; copy the text to a folder of your own, "
                          "such as Documents, and drop it from there";
-    case OsFailure::Held:
+    case OsFailure::InUse:
         return reading ? ": another program holds it; close that program, then drop the file again"
                        : ": another program holds it (a word processor that shows it, say); close that program, "
                          "then drop the text again";

@@ -28,3 +28,16 @@ std::vector<std::string> BlockSource::unread() {
         blocks.emplace_back(buffer, static_cast<std::size_t>(got));
     return blocks;
 }
+
+std::vector<std::string> split_blocks(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> blocks;
+    std::size_t at = 0;
+    while (at < size) {
+        std::size_t length = std::size_t{data[at++]} + 1;
+        if (length > size - at) length = size - at;
+        if (length == 0) break;
+        blocks.emplace_back(reinterpret_cast<const char*>(data + at), length);
+        at += length;
+    }
+    return blocks;
+}

@@ -5,8 +5,14 @@
 
 #include "textio/system/os_handles.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// A fuzz target's input as blocks: each a length byte (1 to 256 bytes
+// follow) and its bytes, the last cut short where the input ends.
+std::vector<std::string> split_blocks(const std::uint8_t* data, std::size_t size);
 
 class BlockSource {
 public:

@@ -6,35 +6,49 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 constexpr std::size_t kCodePointWords = (kNotACharacter + 63) / 64;
 
-void keep(KeptCharacters& kept, char32_t code, unsigned char fallback) {
-    ++kept.count_;
+// Counts `code` where it is listed; false where it is not.
+bool LackedCharacters::count_listed(char32_t code) {
+    unsigned char slot = listed_slot_[code & 63];
+    if (slot == 0) return false;
+    for (unsigned i = slot - 1u; i < listed_count_; ++i) {
+        if (listed_[i].code == code) {
+            ++listed_[i].count;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether `code` comes for the first time, which it is then marked as not
+// doing again. Without memory for the marks, every character that the list
+// has no room for is taken as one seen before.
+bool LackedCharacters::first_seen(char32_t code) {
+    // Made at the first character a document keeps: most texts have none.
+    if (!seen_ && !tried_) {
+        tried_ = true;
+        seen_.reset(new (std::nothrow) std::uint64_t[kCodePointWords]());
+    }
+    if (!seen_) return listed_count_ < kListedMost;
     std::uint64_t bit = std::uint64_t{1} << (code & 63);
-    std::uint64_t& word = kept.seen_[code >> 6];
-    unsigned char& slot = kept.listed_slot_[code & 63];
-    if ((word & bit) == 0) {
-        word |= bit;
-        ++kept.distinct_;
-        if (kept.listed_count_ < kListedMost) {
-            kept.listed_[kept.listed_count_++] = KeptCharacter{code, 1, fallback};
-            if (slot == 0) slot = static_cast<unsigned char>(kept.listed_count_);
-        }
-        return;
-    }
-    if (slot == 0) return;
-    if (kept.listed_[slot - 1].code == code) {
-        ++kept.listed_[slot - 1].count;
-        return;
-    }
-    for (unsigned i = 0; i < kept.listed_count_; ++i) {
-        if (kept.listed_[i].code == code) {
-            ++kept.listed_[i].count;
-            return;
-        }
-    }
+    std::uint64_t& word = seen_[code >> 6];
+    bool first = (word & bit) == 0;
+    word |= bit;
+    return first;
+}
+
+void count_lacked(LackedCharacters& lacked, char32_t code, unsigned char fallback) {
+    ++lacked.count_;
+    if (lacked.count_listed(code) || !lacked.first_seen(code)) return;
+    ++lacked.distinct_;
+    if (lacked.listed_count_ == kListedMost) return;
+    lacked.listed_[lacked.listed_count_++] = LackedCount{code, 1, fallback};
+    unsigned char& slot = lacked.listed_slot_[code & 63];
+    if (slot == 0) slot = static_cast<unsigned char>(lacked.listed_count_);
 }
 
 namespace {
@@ -106,9 +120,9 @@ char* put_escape(char* out, LackedCharacter lacked, const CharMap& map) {
 }
 
 // Writes a character Mac Roman lacks: RTF's word for it, or its escape;
-// counts it in `kept`. Returns the end.
+// counts it in `counts`. Returns the end.
 unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharMap& map, EscapeCache& cache,
-                          KeptCharacters& kept) {
+                          LackedCharacters& counts) {
     char32_t code = lacked.code;
     char* out = reinterpret_cast<char*>(at);
     if (code == kSoftHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\-"));
@@ -118,7 +132,7 @@ unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharM
     if (code == kNotACharacter) {
         code = kReplacementCharacter;
     } else {
-        keep(kept, code, lacked.fallback);
+        count_lacked(counts, code, lacked.fallback);
     }
     EscapeCache::Escape& escape = cache.escapes[code % EscapeCache::kPlaces];
     if (escape.code != code) {
@@ -135,7 +149,7 @@ unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharM
 // stretches of plain ones between them, while the buffer has room; stops
 // before a long stretch of plain ones.
 Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& map, EscapeCache& cache,
-                     KeptCharacters& kept) {
+                     LackedCharacters& counts) {
     const unsigned char* src = span.bytes;
     const unsigned char* const end = span.bytes + span.size;
     unsigned char* dst = buffer.at;
@@ -146,7 +160,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& ma
     };
     while (src != end && room_left()) {
         if (*src == kSub) {
-            dst = put_lacked(dst, lacked_at(src), map, cache, kept);
+            dst = put_lacked(dst, lacked_at(src), map, cache, counts);
             src += kLackedBytes;
             continue;
         }
@@ -164,29 +178,29 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& ma
 
 Written write_lacked_of(void* state, Span span, const AvailableBuffer& buffer) {
     UnicodeText& text = *static_cast<UnicodeText*>(state);
-    return write_lacked(span, buffer, kRtfCharacters, text.cache, text.kept);
+    return write_lacked(span, buffer, kRtfCharacters, text.cache, text.lacked);
 }
 
 }  // namespace
 
-void start_keeping(KeptCharacters& kept) {
-    if (!kept.seen_) kept.seen_.reset(new std::uint64_t[kCodePointWords]());
-    kept.count_ = kept.distinct_ = 0;
-    kept.listed_count_ = 0;
-    std::memset(kept.listed_slot_, 0, sizeof kept.listed_slot_);
-    std::memset(kept.seen_.get(), 0, kCodePointWords * sizeof(std::uint64_t));
+void start_counting(LackedCharacters& lacked) {
+    // Marks are only made where a character was lacked.
+    if (lacked.seen_ && lacked.count_ > 0) std::memset(lacked.seen_.get(), 0, kCodePointWords * sizeof(std::uint64_t));
+    lacked.count_ = lacked.distinct_ = 0;
+    lacked.listed_count_ = 0;
+    std::memset(lacked.listed_slot_, 0, sizeof lacked.listed_slot_);
 }
 
-std::uint64_t kept_count(const KeptCharacters& kept) { return kept.count_; }
-std::uint64_t kept_distinct(const KeptCharacters& kept) { return kept.distinct_; }
+std::uint64_t lacked_count(const LackedCharacters& lacked) { return lacked.count_; }
+std::uint64_t lacked_distinct(const LackedCharacters& lacked) { return lacked.distinct_; }
 
-unsigned kept_listed(const KeptCharacters& kept, const KeptCharacter** listed) {
-    *listed = kept.listed_;
-    return kept.listed_count_;
+unsigned lacked_listed(const LackedCharacters& lacked, const LackedCount** listed) {
+    *listed = lacked.listed_;
+    return lacked.listed_count_;
 }
 
 void start_unicode_text(UnicodeText& text) {
-    start_keeping(text.kept);
+    start_counting(text.lacked);
     for (EscapeCache::Escape& escape : text.cache.escapes) escape.code = kNotACharacter;
 }
 

@@ -16,33 +16,37 @@
 // and the first that are distinct listed, each with its count and the
 // fallback written for it (kNoFallback for none).
 constexpr unsigned kListedMost = 10;
-struct KeptCharacter {
+struct LackedCount {
     char32_t code;
     std::uint64_t count;
     unsigned char fallback;
 };
 
-class KeptCharacters {
+class LackedCharacters {
 public:
-    friend void start_keeping(KeptCharacters& kept);
-    friend std::uint64_t kept_count(const KeptCharacters& kept);
-    friend std::uint64_t kept_distinct(const KeptCharacters& kept);
+    friend void start_counting(LackedCharacters& lacked);
+    friend std::uint64_t lacked_count(const LackedCharacters& lacked);
+    friend std::uint64_t lacked_distinct(const LackedCharacters& lacked);
     // The first kListedMost that are distinct, in the order they came.
-    friend unsigned kept_listed(const KeptCharacters& kept, const KeptCharacter** listed);
+    friend unsigned lacked_listed(const LackedCharacters& lacked, const LackedCount** listed);
 
-    friend void keep(KeptCharacters& kept, char32_t code, unsigned char fallback);
+    friend void count_lacked(LackedCharacters& lacked, char32_t code, unsigned char fallback);
 
 private:
+    bool count_listed(char32_t code);
+    bool first_seen(char32_t code);
+
     std::uint64_t count_ = 0;
     std::uint64_t distinct_ = 0;
-    KeptCharacter listed_[kListedMost] = {};
+    LackedCount listed_[kListedMost] = {};
     unsigned listed_count_ = 0;
     // For the low six bits of a code, the first listed with them (its place
     // in listed_, from 1; 0 for none): most codes are found, or known not to
     // be listed, without a search.
     unsigned char listed_slot_[64] = {};
-    // One bit for each code point seen.
+    // One bit for each code point seen, made when the first is.
     std::unique_ptr<std::uint64_t[]> seen_;
+    bool tried_ = false;
 };
 
 // The escapes written last, one for each of the places that a code point's
@@ -62,12 +66,12 @@ struct EscapeCache {
 // What the copy of one document needs beside the map: the characters it
 // keeps, and the escapes it wrote last.
 struct UnicodeText {
-    KeptCharacters kept;
+    LackedCharacters lacked;
     EscapeCache cache;
 };
 
-// Starts a document: nothing kept, no escape written yet.
+// Starts a document: nothing counted, no escape written yet.
 void start_unicode_text(UnicodeText& text);
 // The hook that writes each character Mac Roman lacks, for the copy
-// (textio/streams/text_copy.h), counting it in the text's `kept`.
+// (textio/streams/text_copy.h), counting it in the text's `lacked`.
 CopyHook unicode_text_hook(UnicodeText& text);

@@ -65,8 +65,8 @@ bool zero_bytes_say_utf16(const unsigned char* bytes, std::size_t size, bool* bi
 }  // namespace
 
 // One call of decode_text: where it reads and writes, the last point it may
-// stop at, and what it holds. A character that normalization begins afresh
-// before is written at once and held, since a mark after it may yet join
+// stop at, and what it keeps pending. A character that normalization begins afresh
+// before is written at once and kept pending, since a mark after it may yet join
 // it; marks gather in a segment with it until the next such character.
 struct Decoder::Pass {
     const unsigned char* start;
@@ -76,15 +76,15 @@ struct Decoder::Pass {
     unsigned char* out_start;
     unsigned char* out;
     unsigned char* out_limit;
-    // Where the held character (or the segment) begins: everything before
+    // Where the pending character (or the segment) begins: everything before
     // it is final, and a call that stops goes back to here.
     const unsigned char* safe_in;
     unsigned char* safe_out;
-    bool holding;
-    char32_t held;
-    std::uint16_t held_entry;
-    // The bytes a held U+FFFD stands for; 0 for a character of the text.
-    std::uint64_t held_broken;
+    bool pending;
+    char32_t pending_code;
+    std::uint16_t pending_entry;
+    // The bytes a pending U+FFFD stands for; 0 for a character of the text.
+    std::uint64_t pending_broken;
     bool in_segment;
     char32_t segment[kSegmentMost];
     std::size_t segment_size;
@@ -158,13 +158,13 @@ void put(unsigned char*& out, char32_t code, std::uint16_t entry) {
 
 }  // namespace
 
-// The held character is final: bytes it stands for are counted.
-void Decoder::commit_held(Pass& p) {
-    if (!p.holding) return;
-    p.holding = false;
-    if (p.held_broken == 0) return;
+// The pending character is final: bytes it stands for are counted.
+void Decoder::commit_pending(Pass& p) {
+    if (!p.pending) return;
+    p.pending = false;
+    if (p.pending_broken == 0) return;
     if (outcome_.broken_bytes == 0) outcome_.first_broken = offset_ + static_cast<std::uint64_t>(p.safe_in - p.start);
-    outcome_.broken_bytes += p.held_broken;
+    outcome_.broken_bytes += p.pending_broken;
 }
 
 // Writes the segment's composition.
@@ -177,11 +177,11 @@ void Decoder::flush_segment(Pass& p) {
 }
 
 // Everything before `at` is final.
-void Decoder::settle(Pass& p) {
+void Decoder::finish_pending(Pass& p) {
     if (p.in_segment) {
         flush_segment(p);
     } else {
-        commit_held(p);
+        commit_pending(p);
     }
 }
 
@@ -192,27 +192,27 @@ void Decoder::take(Pass& p, char32_t code, const unsigned char* at, std::uint64_
     if (code == kParagraphSeparator) code = kLF;
     std::uint16_t entry = letter_of(code);
     if (starts_anew(entry)) {
-        settle(p);
+        finish_pending(p);
         p.safe_in = at;
         p.safe_out = p.out;
         put(p.out, broken != 0 ? kNotACharacter : code, entry);
-        p.holding = true;
-        p.held = code;
-        p.held_entry = entry;
-        p.held_broken = broken;
+        p.pending = true;
+        p.pending_code = code;
+        p.pending_entry = entry;
+        p.pending_broken = broken;
         return;
     }
     if (!p.in_segment) {
         p.in_segment = true;
         p.segment_size = 0;
-        if (p.holding && p.held_broken == 0) {
-            // The held character begins the segment.
+        if (p.pending && p.pending_broken == 0) {
+            // The pending character begins the segment.
             p.out = p.safe_out;
-            p.segment[p.segment_size++] = p.held;
-            p.holding = false;
+            p.segment[p.segment_size++] = p.pending_code;
+            p.pending = false;
         } else {
             // A U+FFFD joins nothing: a mark after it begins a segment alone.
-            commit_held(p);
+            commit_pending(p);
             p.safe_in = at;
             p.safe_out = p.out;
         }
@@ -229,7 +229,7 @@ void Decoder::take(Pass& p, char32_t code, const unsigned char* at, std::uint64_
 
 // A Ctrl-Z at `at` ends the text.
 void Decoder::end_text(Pass& p, const unsigned char* at) {
-    settle(p);
+    finish_pending(p);
     state_ = DecoderState::Ended;
     outcome_.ctrl_z = true;
     outcome_.ctrl_z_at = offset_ + static_cast<std::uint64_t>(at - p.start);
@@ -242,16 +242,16 @@ bool Decoder::ascii_run(Pass& p) {
     const unsigned char* limit = static_cast<std::size_t>(p.end - p.in) > room ? p.in + room : p.end;
     const unsigned char* run_end = plain_ascii_end(p.in, limit);
     if (run_end != p.in) {
-        settle(p);
+        finish_pending(p);
         auto size = static_cast<std::size_t>(run_end - p.in);
         std::memcpy(p.out, p.in, size);
         p.out += size;
         p.safe_in = run_end - 1;
         p.safe_out = p.out - 1;
-        p.holding = true;
-        p.held = run_end[-1];
-        p.held_entry = letter_of(p.held);
-        p.held_broken = 0;
+        p.pending = true;
+        p.pending_code = run_end[-1];
+        p.pending_entry = letter_of(p.pending_code);
+        p.pending_broken = 0;
         p.in = run_end;
         return true;
     }
@@ -383,20 +383,20 @@ void Decoder::fast_run(Pass& p) {
         if (stopped) break;
     }
     if (in == p.in) return;
-    commit_held(p);
+    commit_pending(p);
     p.in = in;
     p.out = out;
     p.safe_in = last_in;
     p.safe_out = last_out;
-    p.holding = true;
+    p.pending = true;
     if (*last_in < 0x80) {
-        p.held = *last_in == kCR ? kLF : *last_in;
+        p.pending_code = *last_in == kCR ? kLF : *last_in;
     } else {
-        p.held = utf8_code(last_in, utf8_lead(*last_in).length);
-        if (p.held == kParagraphSeparator) p.held = kLF;
+        p.pending_code = utf8_code(last_in, utf8_lead(*last_in).length);
+        if (p.pending_code == kParagraphSeparator) p.pending_code = kLF;
     }
-    p.held_entry = letter_of(p.held);
-    p.held_broken = 0;
+    p.pending_entry = letter_of(p.pending_code);
+    p.pending_broken = 0;
 }
 
 bool Decoder::utf8_step(Pass& p) {
@@ -528,10 +528,10 @@ Decoder::Step decode_text(Decoder& d, const unsigned char* bytes, std::size_t si
     }
     Decoder::Step step{};
     if (d.state_ == DecoderState::Decoding && !(last && p.in == p.end)) {
-        // The held character, and a segment, go again in the next call.
+        // The pending character, and a segment, go again in the next call.
         step = {static_cast<std::size_t>(p.safe_in - p.start), static_cast<std::size_t>(p.safe_out - p.out_start)};
     } else {
-        if (d.state_ == DecoderState::Decoding) d.settle(p);
+        if (d.state_ == DecoderState::Decoding) d.finish_pending(p);
         step = {static_cast<std::size_t>(p.in - p.start), static_cast<std::size_t>(p.out - p.out_start)};
     }
     d.offset_ += step.consumed;

@@ -86,9 +86,9 @@ public:
 
 private:
     struct Pass;
-    void commit_held(Pass& p);
+    void commit_pending(Pass& p);
     void flush_segment(Pass& p);
-    void settle(Pass& p);
+    void finish_pending(Pass& p);
     void take(Pass& p, char32_t code, const unsigned char* at, std::uint64_t broken);
     void end_text(Pass& p, const unsigned char* at);
     bool ascii_run(Pass& p);

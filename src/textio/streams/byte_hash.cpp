@@ -1,5 +1,7 @@
 #include "textio/streams/byte_hash.h"
 
+#include "textio/translation/vector_width.h"
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -7,16 +9,8 @@ struct ByteHash::State {
     XXH3_state_t xxh3;
 };
 
-#if defined(SCRIVLET_WIDE_HASH)
+#if defined(SCRIVLET_WIDE_SCAN)
 void hash_bytes_wide(XXH3_state_t* state, const unsigned char* bytes, std::size_t size);
-
-namespace {
-
-// Where the processor has AVX2, and the system saves its registers, the
-// wide hash runs, chosen once.
-bool processor_runs_wide_hash() { return __builtin_cpu_supports("avx2"); }
-
-}  // namespace
 #endif
 
 ByteHash::ByteHash() : state_(new State) { start_hash(*this); }
@@ -24,10 +18,10 @@ ByteHash::~ByteHash() = default;
 
 void start_hash(ByteHash& hash) { XXH3_64bits_reset(&hash.state_->xxh3); }
 
+// With the width the whole program runs with (vector_width.h).
 void hash_bytes(ByteHash& hash, const unsigned char* bytes, std::size_t size) {
-#if defined(SCRIVLET_WIDE_HASH)
-    static const bool kWide = processor_runs_wide_hash();
-    if (kWide) {
+#if defined(SCRIVLET_WIDE_SCAN)
+    if (scan_width_in_use() == ScanWidth::Bytes32) {
         hash_bytes_wide(&hash.state_->xxh3, bytes, size);
         return;
     }

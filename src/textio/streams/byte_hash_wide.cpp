@@ -1,6 +1,7 @@
 // The hash with AVX2, for x86-64 processors that have it: this file alone is
-// compiled for those instructions, and runs only where byte_hash.cpp has
-// found that the processor has them. XXH3 gives the same value either way.
+// compiled for those instructions, and runs only where the program runs its
+// 32-byte code (textio/translation/vector_width.h). XXH3 gives the same
+// value either way.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 

@@ -4,9 +4,11 @@
 
 namespace {
 
-// The decoded text of one block; the first reading takes at least a page
-// before the encoding is chosen from it.
-constexpr std::size_t kTextBlockSize = kReadBlockSize;
+// The decoded text of one block, of which the input stream asks one at a
+// time: a quarter of a read, so that what the decoder writes stays in the
+// processor's cache until the copy reads it. The first reading takes at
+// least a page before the encoding is chosen from it.
+constexpr std::size_t kTextBlockSize = kReadBlockSize / 4;
 constexpr std::size_t kTextBufferSize = kRoomBeforeBlock + kTextBlockSize + kRoomAfterBlock;
 constexpr std::size_t kFirstBlockLeast = kRoomBeforeBlock;
 constexpr unsigned char kCtrlZ = 0x1A;

@@ -11,7 +11,10 @@ bool ReadAhead::make_ring(std::size_t buffer_size) {
     if (!ring) return false;
     for (Slot& slot : slots_) {
         slot.buffer = make_page_buffer(buffer_size);
-        if (!slot.buffer) return false;
+        if (slot.buffer) continue;
+        // What was had goes back, for the plain reads to use.
+        for (Slot& made : slots_) made.buffer.reset();
+        return false;
     }
     ring_ = std::move(ring);
     return true;

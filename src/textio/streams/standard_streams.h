@@ -13,6 +13,7 @@ struct StandardStreams {
 
 // Attaches each stream to its handle. Standard output that is a regular
 // file of its own, which standard error does not also write into, is written
-// in pieces like a document file; shared, or a pipe, it keeps its blocks,
-// so that its lines and standard error's interleave in the order written.
+// in pieces, as a document file is, but always with plain writes at its own
+// position; shared with standard error, or a pipe, it keeps its blocks, so
+// that its lines and standard error's interleave in the order written.
 void start_standard_streams(StandardStreams& streams);

@@ -51,11 +51,11 @@ void TextOutput::reset(const OsStream& os, OutputMode mode, Opening opening) {
     is_open_ = true;
     mode_ = mode;
     opening_ = opening;
-    held_chars_ = held_bytes_ = 0;
+    buffered_chars_ = buffered_bytes_ = 0;
     if (!buffer_ && !failed_) fail(OsFailure::NoMemory);
 }
 
-void TextOutput::drop_held() { held_chars_ = held_bytes_ = 0; }
+void TextOutput::drop_buffered() { buffered_chars_ = buffered_bytes_ = 0; }
 
 // A write or the close failed, for the reason the system gave.
 void TextOutput::fail(OsFailure why) {
@@ -63,8 +63,8 @@ void TextOutput::fail(OsFailure why) {
     failed_ = true;
 }
 
-// Sends the first `size` held bytes and moves the rest to the front. After
-// a failed write nothing more is sent, and what is held is dropped.
+// Sends the first `size` buffered bytes and moves the rest to the front.
+// After a failed write nothing more is sent, and what is buffered is dropped.
 void TextOutput::send_front(std::size_t size) {
     if (writing_behind(behind_)) {
         send_behind(size);
@@ -72,22 +72,22 @@ void TextOutput::send_front(std::size_t size) {
     }
     if (!os_write(os_, buffer_.get(), size)) {
         fail(os_failure());
-        drop_held();
+        drop_buffered();
         return;
     }
     settled_ += size;
-    std::size_t rest = held_bytes_ - size;
+    std::size_t rest = buffered_bytes_ - size;
     std::memmove(buffer_.get(), buffer_.get() + size, rest);
-    held_bytes_ = rest;
+    buffered_bytes_ = rest;
 }
 
 // Waits for the piece in flight; false, with the failure kept and what is
-// held dropped, where it failed.
+// buffered dropped, where it failed.
 bool TextOutput::settle() {
     PieceWritten written = settle_write_behind(behind_);
     if (written.failed) {
         fail(written.failure);
-        drop_held();
+        drop_buffered();
         return false;
     }
     settled_ += written.bytes;
@@ -95,52 +95,52 @@ bool TextOutput::settle() {
 }
 
 // The same, behind: once the piece before is written, the first `size`
-// held bytes are written from the buffer they are in, and the rest moves to
+// buffered bytes are written from the buffer they are in, and the rest moves to
 // the front of the spare, which takes its place.
 void TextOutput::send_behind(std::size_t size) {
     if (!settle()) return;
     const unsigned char* piece = buffer_.get();
     write_piece_behind(behind_, buffer_, size);
-    std::size_t rest = held_bytes_ - size;
+    std::size_t rest = buffered_bytes_ - size;
     std::memcpy(buffer_.get(), piece + size, rest);
-    held_bytes_ = rest;
+    buffered_bytes_ = rest;
 }
 
-// The bytes that hold the first `chars` held characters: the walk goes back
+// The bytes that hold the first `chars` buffered characters: the walk goes back
 // from the end, and an LF is one character with the CR put before it.
 std::size_t TextOutput::bytes_of_first(std::size_t chars) const {
-    std::size_t size = held_bytes_;
-    for (std::size_t past = held_chars_ - chars; past > 0; --past) {
+    std::size_t size = buffered_bytes_;
+    for (std::size_t past = buffered_chars_ - chars; past > 0; --past) {
         --size;
         if (buffer_[size] == '\n') --size;
     }
     return size;
 }
 
-// Sends each full block or piece that more is held behind. A console
+// Sends each full block or piece that more is buffered behind. A console
 // shows text, not bytes: its block ends before a character that would be
 // cut, which then begins the next, so that each write converts whole.
 void TextOutput::send_full() {
     if (counts_chars(mode_)) {
-        while (held_chars_ > kStandardBlockChars) {
+        while (buffered_chars_ > kStandardBlockChars) {
             std::size_t size = bytes_of_first(kStandardBlockChars);
             std::size_t whole = os_.console ? whole_characters(buffer_.get(), size) : size;
             if (whole == 0) whole = size;
-            held_chars_ -= kStandardBlockChars - (size - whole);
+            buffered_chars_ -= kStandardBlockChars - (size - whole);
             send_front(whole);
         }
     } else {
-        while (held_bytes_ >= kFilePieceBytes) send_front(kFilePieceBytes);
+        while (buffered_bytes_ >= kFilePieceBytes) send_front(kFilePieceBytes);
     }
 }
 
-// Copies text behind the held bytes, each LF as CR LF; returns how many
+// Copies text behind the buffered bytes, each LF as CR LF; returns how many
 // bytes it became. Three places know that an LF is written as CR LF, each
 // in the way its work needs: here, for text written whole; make_char_map,
 // which puts the CR into each replacement that the translation writes; and
 // bytes_of_first, which counts an LF and its CR as one character.
-std::size_t TextOutput::hold_translated(const char* text, std::size_t size) {
-    unsigned char* const start = buffer_.get() + held_bytes_;
+std::size_t TextOutput::buffer_translated(const char* text, std::size_t size) {
+    unsigned char* const start = buffer_.get() + buffered_bytes_;
     unsigned char* dst = start;
     while (size > 0) {
         const void* lf = std::memchr(text, '\n', size);
@@ -160,16 +160,16 @@ std::size_t TextOutput::hold_translated(const char* text, std::size_t size) {
 }
 
 void TextOutput::flush() {
-    if (held_bytes_ > 0 && !failed_) send_front(held_bytes_);
+    if (buffered_bytes_ > 0 && !failed_) send_front(buffered_bytes_);
     settle_output(*this);
-    // Everything held went out: the next block is counted from nothing.
-    held_chars_ = 0;
+    // Everything buffered went out: the next block is counted from nothing.
+    buffered_chars_ = 0;
 }
 
 void TextOutput::commit(Filled filled) {
     if (failed_) return;
-    held_bytes_ += filled.bytes;
-    if (counts_chars(mode_)) held_chars_ += filled.chars;
+    buffered_bytes_ += filled.bytes;
+    if (counts_chars(mode_)) buffered_chars_ += filled.chars;
     handed_ += filled.bytes;
     send_full();
 }
@@ -222,7 +222,7 @@ const OsStream& output_os(const TextOutput& out) { return out.os_; }
 
 void restart_text_output(TextOutput& out) {
     if (out.failed_) return;
-    out.drop_held();
+    out.drop_buffered();
     out.stop_behind();
     if (!os_truncate(out.os_.handle) || !os_rewind(out.os_.handle)) out.fail(os_failure());
     out.handed_ = out.settled_ = 0;
@@ -232,8 +232,8 @@ void write_text(TextOutput& out, std::string_view text) {
     while (!out.failed_ && !text.empty()) {
         // Every character may become two bytes; a full block or piece has
         // just gone, so there is room for some.
-        std::size_t take = smaller(text.size(), (buffer_size_for(out.mode_) - out.held_bytes_) / 2);
-        out.commit(Filled{out.hold_translated(text.data(), take), take});
+        std::size_t take = smaller(text.size(), (buffer_size_for(out.mode_) - out.buffered_bytes_) / 2);
+        out.commit(Filled{out.buffer_translated(text.data(), take), take});
         text.remove_prefix(take);
     }
     finish_write(out);
@@ -260,7 +260,7 @@ OsFailure output_failure(const TextOutput& out) { return out.failure_; }
 void clear_output_failure(TextOutput& out) {
     if (!out.failed_) return;
     out.failed_ = false;
-    out.drop_held();
+    out.drop_buffered();
     out.settled_ = out.handed_;
 }
 
@@ -268,12 +268,12 @@ std::uint64_t bytes_handed(const TextOutput& out) { return out.handed_; }
 std::uint64_t bytes_settled(const TextOutput& out) { return out.settled_; }
 
 AvailableBuffer available_buffer(TextOutput& out) {
-    unsigned char* at = out.buffer_.get() + out.held_bytes_;
+    unsigned char* at = out.buffer_.get() + out.buffered_bytes_;
     if (counts_chars(out.mode_)) {
-        return AvailableBuffer{at, kBlockBufferSize - out.held_bytes_ - kBlockSlack,
-                               kStandardBlockChars - out.held_chars_};
+        return AvailableBuffer{at, kBlockBufferSize - out.buffered_bytes_ - kBlockSlack,
+                               kStandardBlockChars - out.buffered_chars_};
     }
-    return AvailableBuffer{at, kFilePieceBytes - out.held_bytes_, kUncounted};
+    return AvailableBuffer{at, kFilePieceBytes - out.buffered_bytes_, kUncounted};
 }
 
 void commit_output(TextOutput& out, Filled filled) { out.commit(filled); }

@@ -65,7 +65,7 @@ public:
     friend void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode, Opening opening);
     // A handle the program was given.
     friend void attach_text_output(TextOutput& out, const OsStream& os, OutputMode mode);
-    // Writes out what is held, then releases the handle; a failure of
+    // Writes out what is buffered, then releases the handle; a failure of
     // either stays until it is cleared.
     friend void close_text_output(TextOutput& out);
     // What the stream writes to, for telling whether it is a file being
@@ -73,7 +73,7 @@ public:
     friend const OsStream& output_os(const TextOutput& out);
 
     // Starts the stream's file again from nothing, for a document made anew:
-    // what is held is dropped, the file is cut to length 0 and written from
+    // what is buffered is dropped, the file is cut to length 0 and written from
     // its start. A failure of either stays.
     friend void restart_text_output(TextOutput& out);
 
@@ -88,10 +88,10 @@ public:
     friend void settle_output(TextOutput& out);
 
     friend void write_text(TextOutput& out, std::string_view text);
-    // Sends what is held to the system now.
+    // Sends what is buffered to the system now.
     friend void flush_text_output(TextOutput& out);
 
-    // Hands over the handle after writing out what is held, for a caller
+    // Hands over the handle after writing out what is buffered, for a caller
     // that closes it its own way (a document put in an old one's place);
     // the stream is then closed, and a failure stays.
     friend OsHandle release_text_output(TextOutput& out);
@@ -99,7 +99,7 @@ public:
     friend bool output_failed(const TextOutput& out);
     // Why the system said the write or the close failed.
     friend OsFailure output_failure(const TextOutput& out);
-    // Drops what is held and takes output again; what was dropped counts as
+    // Drops what is buffered and takes output again; what was dropped counts as
     // done.
     friend void clear_output_failure(TextOutput& out);
     // Bytes handed over so far, and how many of them the stream is done
@@ -112,12 +112,12 @@ public:
     // The stream sends each full block or piece.
     friend void commit_output(TextOutput& out, Filled filled);
     // Ends one write operation: the producer may now wait for more, so a
-    // device gets everything held.
+    // device gets everything buffered.
     friend void finish_write(TextOutput& out);
 
 private:
     void reset(const OsStream& os, OutputMode mode, Opening opening);
-    void drop_held();
+    void drop_buffered();
     void send_front(std::size_t size);
     void send_behind(std::size_t size);
     bool settle();
@@ -125,7 +125,7 @@ private:
     void fail(OsFailure why);
     std::size_t bytes_of_first(std::size_t chars) const;
     void send_full();
-    std::size_t hold_translated(const char* text, std::size_t size);
+    std::size_t buffer_translated(const char* text, std::size_t size);
     void flush();
     void commit(Filled filled);
 
@@ -135,9 +135,9 @@ private:
     Opening opening_ = Opening::Given;
     // Made for the mode, as buffer_size_for says.
     std::unique_ptr<unsigned char[]> buffer_;
-    std::size_t held_bytes_ = 0;
+    std::size_t buffered_bytes_ = 0;
     // Counted only where blocks are counted in characters.
-    std::size_t held_chars_ = 0;
+    std::size_t buffered_chars_ = 0;
     // Bytes handed over since the stream was made, and how many of them it
     // is done with; after a failure neither moves until it is cleared.
     std::uint64_t handed_ = 0;

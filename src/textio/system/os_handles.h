@@ -61,11 +61,11 @@ inline bool same_file(const OsStream& a, const OsStream& b) {
 }
 
 // Why a call of the seam failed, as a person can act on it: no such file,
-// a folder where a file should be, not allowed, held by another program,
+// a folder where a file should be, not allowed, in use by another program,
 // a full disk, a name too long for the system, no memory left; else a
 // failure of the device or the system, with nothing to say. The system
 // tells it at once, before any other call: os_failure reads it then.
-enum class OsFailure { Missing, Folder, NotAllowed, Held, DiskFull, NameTooLong, NoMemory, Other };
+enum class OsFailure { Missing, Folder, NotAllowed, InUse, DiskFull, NameTooLong, NoMemory, Other };
 OsFailure os_failure();
 // The same for a code of the C library's errno, as the system's ring
 // reports a failed operation.

@@ -66,7 +66,7 @@ OsFailure os_failure_of(int error) {
     case EPERM:
     case EROFS: return OsFailure::NotAllowed;
     case ETXTBSY:
-    case EBUSY: return OsFailure::Held;
+    case EBUSY: return OsFailure::InUse;
     case ENOSPC:
     case EDQUOT: return OsFailure::DiskFull;
     case ENAMETOOLONG: return OsFailure::NameTooLong;

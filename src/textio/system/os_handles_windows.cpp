@@ -191,7 +191,7 @@ OsFailure os_failure() {
     case ERROR_WRITE_PROTECT: return OsFailure::NotAllowed;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED: return OsFailure::Held;
+    case ERROR_UNABLE_TO_REMOVE_REPLACED: return OsFailure::InUse;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return OsFailure::DiskFull;
     case ERROR_FILENAME_EXCED_RANGE: return OsFailure::NameTooLong;

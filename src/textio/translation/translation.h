@@ -6,27 +6,17 @@
 
 #include "textio/translation/char_map.h"
 #include "textio/translation/contract.h"
+#include "textio/translation/vector_width.h"
 
 #include <cstddef>
 
 // Translates span[0, size) into `buffer` under `map`, and stops at the
 // span's end, or as soon as at least `byte_limit` bytes or more than
 // `char_limit` characters are written. It scans with the widest chunks the
-// processor has, chosen once, at the first call.
+// processor has (vector_width.h).
 Translated translate(const unsigned char* span, std::size_t size, unsigned char* buffer, std::size_t byte_limit,
                      std::size_t char_limit, const CharMap& map);
 
-// The widths of chunk the translation scans with: 16 bytes everywhere, and
-// 32 where the build has the AVX2 scan and the processor runs it. Both give
-// the same bytes; the tests run each that is available. For them, the
-// environment variable SCRIVLET_SCAN_WIDTH=16, seen at the first call of
-// `translate`, keeps it to 16 bytes.
-enum class ScanWidth { Bytes16, Bytes32 };
-bool scan_width_available(ScanWidth width);
-// The width `translate` scans with in this process, and the instructions
-// of that scan ("AVX2", "SSE2", "WebAssembly SIMD" or "portable"), so that
-// a test or a benchmark can say which scan it measured.
-ScanWidth scan_width_in_use();
-const char* scan_instructions(ScanWidth width);
+// The same with chunks of `width`, which must be available.
 Translated translate_with(ScanWidth width, const unsigned char* span, std::size_t size, unsigned char* buffer,
                           std::size_t byte_limit, std::size_t char_limit, const CharMap& map);
