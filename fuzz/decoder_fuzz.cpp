@@ -46,19 +46,49 @@ std::uint16_t letter_of(char32_t code) { return kLetters[kLetterBlockOf[code >> 
 struct Plain {
     std::vector<char32_t> chars;
     ReadingOutcome outcome;
-    bool ascii_before_broken = true;
+    std::uint64_t high_bytes = 0;  // bytes above 127 of the text, read as UTF-8 that may be contradicted
+    bool stray_found = false;
 };
 
+// The line of the character that chars[at] would be: one more than the
+// line ends before it, CR LF one of them.
+std::uint64_t line_of(const std::vector<char32_t>& chars, std::size_t at) {
+    std::uint64_t line = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+        bool pair = chars[i] == 0x0D && i + 1 < at && chars[i + 1] == 0x0A;
+        if (chars[i] == 0x0A || chars[i] == 0x2029 || (chars[i] == 0x0D && !pair)) ++line;
+    }
+    return line;
+}
+
 void broken(Plain& plain, std::uint64_t at, std::uint64_t size) {
-    if (plain.outcome.broken_bytes == 0) plain.outcome.first_broken = at;
+    if (plain.outcome.broken_bytes == 0) {
+        plain.outcome.first_broken = at;
+        plain.outcome.first_broken_line = line_of(plain.chars, plain.chars.size());
+    }
     plain.outcome.broken_bytes += size;
     plain.chars.push_back(kNotACharacter);
 }
 
-// Decodes file[from, end) in `encoding`; returns where UTF-8 that may be
-// contradicted first was (or SIZE_MAX), when `tentative`.
-std::size_t decode_plain(Plain& plain, const std::vector<unsigned char>& file, std::size_t from, Encoding encoding,
-                         const CodePage* page, bool tentative) {
+// The character of Windows-1252, or of the code page, at file[i] (above
+// 127): its code, 0 for none, and its size.
+char32_t byte_character(const std::vector<unsigned char>& file, std::size_t i, Encoding encoding, const CodePage* page,
+                        std::size_t* size) {
+    unsigned char b = file[i];
+    *size = 1;
+    if (encoding == Encoding::Windows1252) return b < 0xA0 ? kWindows1252High[b - 0x80] : b;
+    if (!page->lead[b]) return page->of_byte[b];
+    if (i + 1 < file.size() && file[i + 1] >= kLeastTrailByte) {
+        *size = 2;
+        return page->pair_of(page->number, &file[i]);
+    }
+    return 0;
+}
+
+// Decodes file[from, end) in `encoding`; where `tentative`, each byte that
+// is no part of a UTF-8 character is a stray, read in `fallback`.
+void decode_plain(Plain& plain, const std::vector<unsigned char>& file, std::size_t from, Encoding encoding,
+                  const CodePage* page, bool tentative, Encoding fallback) {
     std::size_t i = from;
     while (i < file.size()) {
         unsigned char b = file[i];
@@ -73,10 +103,19 @@ std::size_t decode_plain(Plain& plain, const std::vector<unsigned char>& file, s
             if (lead.length != 0 && seen == lead.length) {
                 code = utf8_code(&file[i], lead.length);
                 size = lead.length;
+            } else if (tentative && !(cut_at_end && plain.outcome.beyond_ascii && !plain.stray_found)) {
+                // A character cut by the end of a text that was UTF-8 so far,
+                // with no stray before it, is bytes that are no character;
+                // any other such byte a stray.
+                if (!plain.stray_found) {
+                    plain.stray_found = true;
+                    plain.outcome.contradicted_at = i;
+                    plain.outcome.contradicted_line = line_of(plain.chars, plain.chars.size());
+                }
+                code = byte_character(file, i, fallback, page, &size);
+                is_broken = code == 0;
+                if (!is_broken) plain.outcome.stray_bytes += size;
             } else {
-                // A character cut by the end of a text that was UTF-8 so far
-                // is bytes that are no character.
-                if (tentative && !(cut_at_end && plain.outcome.beyond_ascii)) return i;
                 is_broken = true;
                 size = seen;
             }
@@ -97,18 +136,8 @@ std::size_t decode_plain(Plain& plain, const std::vector<unsigned char>& file, s
                     is_broken = true;
                 }
             }
-        } else if (encoding == Encoding::CodePage && b >= 0x80) {
-            if (page->lead[b]) {
-                if (i + 1 < file.size() && file[i + 1] >= kLeastTrailByte) {
-                    size = 2;
-                    code = page->pair_of(page->number, &file[i]);
-                }
-            } else {
-                code = page->of_byte[b];
-            }
-            is_broken = code == 0;
-        } else if (encoding == Encoding::Windows1252 && b >= 0x80 && b < 0xA0) {
-            code = kWindows1252High[b - 0x80];
+        } else if ((encoding == Encoding::CodePage || encoding == Encoding::Windows1252) && b >= 0x80) {
+            code = byte_character(file, i, encoding, page, &size);
             is_broken = code == 0;
         } else {
             code = b;
@@ -118,15 +147,18 @@ std::size_t decode_plain(Plain& plain, const std::vector<unsigned char>& file, s
         } else if (code == 0x1A) {
             plain.outcome.ctrl_z = true;
             plain.outcome.ctrl_z_at = i;
-            return SIZE_MAX;
+            plain.outcome.ctrl_z_line = line_of(plain.chars, plain.chars.size());
+            return;
         } else {
             plain.chars.push_back(code);
         }
         bool utf16 = encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
         if ((!utf16 && b >= 0x80) || code >= 0x80) plain.outcome.beyond_ascii = true;
+        if (tentative) {
+            for (std::size_t k = 0; k < size; ++k) plain.high_bytes += file[i + k] >= 0x80 ? 1 : 0;
+        }
         i += size;
     }
-    return SIZE_MAX;
 }
 
 Plain read_plain(const std::vector<unsigned char>& file, Reading reading, Encoding fallback, const CodePage* page) {
@@ -160,23 +192,26 @@ Plain read_plain(const std::vector<unsigned char>& file, Reading reading, Encodi
             tentative = false;
         }
     }
-    std::size_t at = decode_plain(plain, file, from, o.encoding, page, tentative);
-    if (at != SIZE_MAX) {
-        o.contradicted_at = at;
-        bool ascii_before = true;
-        for (std::size_t i = from; i < at; ++i) ascii_before = ascii_before && file[i] < 0x80;
-        o.encoding = fallback;
-        if (ascii_before) {
+    decode_plain(plain, file, from, o.encoding, page, tentative, fallback);
+    if (plain.stray_found) {
+        // Stray bytes no more than half the bytes of the UTF-8 characters
+        // beyond ASCII keep UTF-8; with no such character the text is the
+        // fallback's; else it is read again, in the fallback.
+        std::uint64_t not_utf8 = o.stray_bytes + o.broken_bytes;
+        std::uint64_t utf8 = plain.high_bytes > not_utf8 ? plain.high_bytes - not_utf8 : 0;
+        if (utf8 == 0) {
+            o.encoding = fallback;
             o.found = Found::NotUtf8;
-            decode_plain(plain, file, at, fallback, page, false);
-        } else {
-            // Read again from the start, in the fallback.
+        } else if (2 * o.stray_bytes > utf8) {
             ReadingOutcome kept = o;
             plain = Plain{};
             plain.outcome.encoding = fallback;
             plain.outcome.found = Found::Contradicted;
             plain.outcome.contradicted_at = kept.contradicted_at;
-            decode_plain(plain, file, 0, fallback, page, false);
+            plain.outcome.contradicted_line = kept.contradicted_line;
+            decode_plain(plain, file, 0, fallback, page, false, fallback);
+        } else {
+            o.found = Found::Strays;
         }
     }
     return plain;
@@ -281,10 +316,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReadingOutcome& want = plain.outcome;
     check(got == written_plainly(plain.chars));
     check(o.encoding == want.encoding && o.found == want.found && o.beyond_ascii == want.beyond_ascii);
-    check(o.broken_bytes == want.broken_bytes && (o.broken_bytes == 0 || o.first_broken == want.first_broken));
-    check(o.ctrl_z == want.ctrl_z && (!o.ctrl_z || o.ctrl_z_at == want.ctrl_z_at));
-    if (want.found == Found::Contradicted || want.found == Found::NotUtf8) {
-        check(o.contradicted_at == want.contradicted_at);
+    check(o.broken_bytes == want.broken_bytes);
+    check(o.broken_bytes == 0 ||
+          (o.first_broken == want.first_broken && o.first_broken_line == want.first_broken_line));
+    check(o.ctrl_z == want.ctrl_z &&
+          (!o.ctrl_z || (o.ctrl_z_at == want.ctrl_z_at && o.ctrl_z_line == want.ctrl_z_line)));
+    check(o.stray_bytes == want.stray_bytes);
+    if (want.found == Found::Contradicted || want.found == Found::NotUtf8 || want.found == Found::Strays) {
+        check(o.contradicted_at == want.contradicted_at && o.contradicted_line == want.contradicted_line);
     }
     return 0;
 }

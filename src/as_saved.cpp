@@ -8,10 +8,7 @@ AsSavedOutcome convert_as_saved(SavedInput& input, TextOutput& out, FontFace fon
     BlockReader& reader = input_reader(input.in);
     DecodingSource& source = input.source;
     start_decoding_source(source, reader, how.reading, how.fallback, how.code_page);
-    if (worth_reading_ahead(reader)) {
-        write_behind(out);
-        read_ahead(reader);
-    }
+    overlap_streams(input.in, out);
     for (;;) {
         read_through(input.in, text_source_of(source));
         start_unicode_text(input.text);
@@ -93,73 +90,92 @@ std::string fallback_shown(unsigned char fallback) {
     return out;
 }
 
+// An encoding as Notepad names it in its list of encodings.
 std::string encoding_name(Encoding encoding, unsigned code_page) {
     switch (encoding) {
     case Encoding::Utf8: return "UTF-8";
-    case Encoding::Utf16Le: return "UTF-16, little-endian";
-    case Encoding::Utf16Be: return "UTF-16, big-endian";
+    case Encoding::Utf16Le: return "UTF-16 LE";
+    case Encoding::Utf16Be: return "UTF-16 BE";
     case Encoding::Windows1252: return "Windows-1252";
     case Encoding::CodePage: return "code page " + std::to_string(code_page);
     }
     return "UTF-8";
 }
 
-std::string how_read(const ReadingOutcome& r, unsigned code_page) {
-    std::string name = encoding_name(r.encoding, code_page);
-    bool utf16 = r.encoding == Encoding::Utf16Le || r.encoding == Encoding::Utf16Be;
-    switch (r.found) {
-    case Found::Contradicted:
-        return "not UTF-8 throughout (byte " + grouped(r.contradicted_at + 1) +
-               " is no part of a character), so read as " + name;
-    case Found::ZeroBytes: return "read as " + name + ", as its zero bytes show (it has no byte order mark)";
-    case Found::Utf8Throughout:
-        if (!r.beyond_ascii) return "read as ASCII";
-        break;
-    case Found::Mark:
-    case Found::Asked:
-    case Found::NotUtf8: break;
-    }
-    return "read as " + (utf16 ? std::string("UTF-16") : name);
+// What a person does for a document read otherwise than it was saved.
+std::string save_as_utf8(Face face) {
+    return face == Face::DropTarget ? "save the text as UTF-8 and drop it again"
+                                    : "save the text as UTF-8 and convert it again";
 }
 
-std::string lacked_words(const AsSavedOutcome& o) {
-    std::string said = counted(o.lacked, "character Mac Roman lacks is", "characters Mac Roman lacks are") +
-                       " kept as Unicode, with a fallback for readers without it: ";
-    for (unsigned i = 0; i < o.listed_count; ++i) {
-        const LackedCount& lacked = o.listed[i];
-        if (i > 0) said += ", ";
-        said += shown(lacked.code);
-        if (lacked.count > 1) said += " \xC3\x97" + grouped(lacked.count);
-        said += " (" + fallback_shown(lacked.fallback) + ")";
+// The note on how the text was read, where that was a guess its user may
+// want to check; else empty.
+std::string reading_note(const ReadingOutcome& r, unsigned code_page, Face face) {
+    std::string fallback = encoding_name(r.encoding, code_page);
+    std::string line = grouped(r.contradicted_line);
+    switch (r.found) {
+    case Found::ZeroBytes:
+        return "read as " + fallback +
+               ", which it looks like, though it does not say so; if its document looks "
+               "wrong, " +
+               save_as_utf8(face);
+    case Found::NotUtf8:
+        return "not saved as UTF-8 (line " + line + " is not), so read as " + fallback + "; if letters look wrong, " +
+               save_as_utf8(face);
+    case Found::Contradicted:
+        return "mostly not UTF-8 (from line " + line + " on), so read as " + fallback + "; if letters look wrong, " +
+               save_as_utf8(face);
+    case Found::Strays: {
+        std::string name = encoding_name(code_page == 1252 ? Encoding::Windows1252 : Encoding::CodePage, code_page);
+        return r.stray_bytes == 1
+                   ? "read as UTF-8 but for one byte on line " + line + ", read as " + name + "; check the letter there"
+                   : "read as UTF-8 but for " + grouped(r.stray_bytes) + " bytes from line " + line + " on, read as " +
+                         name + "; check the letters there";
     }
-    if (o.lacked_distinct > o.listed_count) said += ", and " + grouped(o.lacked_distinct - o.listed_count) + " more";
-    return said;
+    case Found::Asked:
+    case Found::Mark:
+    case Found::Utf8Throughout: break;
+    }
+    return "";
 }
 
 }  // namespace
 
-std::string as_saved_words(const AsSavedOutcome& outcome, unsigned code_page) {
+std::vector<std::string> as_saved_notes(const AsSavedOutcome& outcome, unsigned code_page, Face face) {
+    std::vector<std::string> notes;
     const ReadingOutcome& r = outcome.reading;
-    std::string said = how_read(r, code_page);
+    std::string reading = reading_note(r, code_page, face);
+    if (!reading.empty()) notes.push_back(reading);
     const AfterText& after = outcome.after_ctrl_z;
     if (after.bytes > 0) {
-        said += "; a Ctrl-Z ends the text at byte " + grouped(r.ctrl_z_at + 1) + ": " +
-                (!after.counted     ? std::string("what follows it is")
-                 : after.bytes == 1 ? std::string("the byte after it is")
-                                    : "the " + grouped(after.bytes) + " bytes after it are") +
-                " left out";
+        notes.push_back("the text ends at a Ctrl-Z on line " + grouped(r.ctrl_z_line) +
+                        ", as old programs ended a text; " +
+                        (!after.counted     ? std::string("what follows it is")
+                         : after.bytes == 1 ? std::string("the byte after it is")
+                                            : "the " + grouped(after.bytes) + " bytes after it are") +
+                        " left out");
     }
     if (r.broken_bytes > 0) {
-        said += "; " + counted(r.broken_bytes, "byte is", "bytes are") + " no part of a character (" +
-                (r.broken_bytes == 1 ? "byte " : "the first is byte ") + grouped(r.first_broken + 1) +
-                "), written as U+FFFD (?)";
+        notes.push_back(r.broken_bytes == 1 ? "a byte on line " + grouped(r.first_broken_line) +
+                                                  " is no character, and is written as \xEF\xBF\xBD"
+                                            : grouped(r.broken_bytes) + " bytes are no character (the first on line " +
+                                                  grouped(r.first_broken_line) + "), and are written as \xEF\xBF\xBD");
     }
-    if (outcome.lacked > 0) said += "; " + lacked_words(outcome);
-    return said;
+    return notes;
 }
 
-bool as_saved_worth_saying(const AsSavedOutcome& outcome) {
-    const ReadingOutcome& r = outcome.reading;
-    return outcome.lacked > 0 || r.broken_bytes > 0 || outcome.after_ctrl_z.bytes > 0 || r.found == Found::ZeroBytes ||
-           r.found == Found::Contradicted;
+LackedDetails lacked_details(const AsSavedOutcome& o) {
+    LackedDetails details;
+    if (o.lacked == 0) return details;
+    details.heading = counted(o.lacked, "character Mac Roman lacks", "characters Mac Roman lacks") +
+                      ", kept as Unicode, and what a reader without Unicode shows of each";
+    for (unsigned i = 0; i < o.listed_count; ++i) {
+        const LackedCount& lacked = o.listed[i];
+        std::string item = shown(lacked.code);
+        if (lacked.count > 1) item += " \xC3\x97" + grouped(lacked.count);
+        details.items.push_back(item + " (" + fallback_shown(lacked.fallback) + ")");
+    }
+    if (o.lacked_distinct > o.listed_count)
+        details.items.push_back("and " + grouped(o.lacked_distinct - o.listed_count) + " more");
+    return details;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // How texts are read: as the user asked, with `fallback` for one that is
 // not UTF-8 (Windows-1252, or the code page `code_page` gives).
@@ -60,9 +61,18 @@ struct ConversionFailure {
 };
 ConversionFailure first_failure(const AsSavedOutcome& outcome, const TextOutput& out);
 
-// How the text was read and what its document keeps, in words: "read as
-// UTF-8; ...". `code_page` is the number a code page is named by.
-std::string as_saved_words(const AsSavedOutcome& outcome, unsigned code_page);
-// Whether the words say more than that the text was read as the user's
-// system would read it, with every character Mac Roman has.
-bool as_saved_worth_saying(const AsSavedOutcome& outcome);
+// The notes on a document that was made: each something its user may want
+// to act on (a guess at how the text was saved, a Ctrl-Z that cut it, bytes
+// that are no character), in plain words, with the line it is on; none
+// where the text was read as it was saved, as the user's system reads it.
+// `code_page` is the number the fallback is named by.
+std::vector<std::string> as_saved_notes(const AsSavedOutcome& outcome, unsigned code_page, Face face);
+// For those who want to know what a reader without Unicode shows: the
+// characters Mac Roman lacks that the document keeps as Unicode, a heading
+// and each with its count and fallback ("Ł ×12 (L)"); empty where there
+// are none.
+struct LackedDetails {
+    std::string heading;
+    std::vector<std::string> items;
+};
+LackedDetails lacked_details(const AsSavedOutcome& outcome);

@@ -5,23 +5,43 @@
 
 namespace {
 
-// The number a code page is named by in the words of a reading.
+// The number a code page is named by in the notes.
 unsigned code_page_number(const SavedReading& reading) {
     return reading.code_page != nullptr ? reading.code_page->number : 1252;
 }
 
+// What became of the files so far, for the line that sums the run up.
+struct Tally {
+    std::size_t made = 0;
+    std::string failed;  // "gone.txt (no file of that name), ..."
+    bool noted = false;
+};
+
+void count_failure(Tally& tally, const OsStream& err, std::string_view name, Problem problem, OsFailure why) {
+    if (!tally.failed.empty()) tally.failed += ", ";
+    tally.failed.append(os_shown_name(err, name)).append(" (").append(short_reason(problem, why)).append(")");
+}
+
 // Writes the document of the file open in `input` beside it, into a new
 // file that takes the place of an old document only when it is whole. Says
-// how the file was read, then what went wrong, in the order a person reads
-// them.
+// what went wrong first; for a document made, what its user may want to
+// act on.
 void convert_file(const DropPlan& plan, SavedInput& input, TextOutput& document, const std::string& name,
-                  Reports& reports) {
+                  Reports& reports, Tally& tally) {
     std::string document_name = document_name_for(name);
     OsStream opened;
     OsReplacement replacement;
     switch (os_start_replacement(document_name.c_str(), input_os(input.in), &opened, &replacement)) {
-    case Replacing::Failed: report_with_reason(reports, Problem::Create, document_name, os_failure()); return;
-    case Replacing::IsTheInput: report(reports, Problem::IsTheInput, document_name); return;
+    case Replacing::Failed: {
+        OsFailure why = os_failure_at(replacement.target.c_str());
+        report_with_reason(reports, Problem::Create, document_name, why);
+        count_failure(tally, output_os(reports.err), name, Problem::Create, why);
+        return;
+    }
+    case Replacing::IsTheInput:
+        report(reports, Problem::IsTheInput, document_name);
+        count_failure(tally, output_os(reports.err), name, Problem::IsTheInput, OsFailure::Other);
+        return;
     case Replacing::Started: break;
     }
     attach_text_output(document, opened, OutputMode::FilePieces, Opening::OwnFile);
@@ -32,38 +52,53 @@ void convert_file(const DropPlan& plan, SavedInput& input, TextOutput& document,
     if (made.failed) {
         os_abandon_replacement(replacement, handle);
     } else if (!os_finish_replacement(replacement, handle)) {
-        made = ConversionFailure{true, Problem::Write, os_failure()};
-    }
-    if (!outcome.changed && as_saved_worth_saying(outcome)) {
-        report_reading(reports, name, as_saved_words(outcome, code_page_number(plan.reading)));
+        made = ConversionFailure{true, Problem::Write, os_failure_at(replacement.target.c_str())};
     }
     if (made.failed) {
         std::string_view failed_name = made.problem == Problem::Write ? document_name : name;
         report_with_reason(reports, made.problem, failed_name, made.why,
                            replacement.existed ? document_name : std::string());
+        count_failure(tally, output_os(reports.err), name, made.problem, made.why);
+        return;
+    }
+    ++tally.made;
+    for (const std::string& note : as_saved_notes(outcome, code_page_number(plan.reading), plan.face)) {
+        report_note(reports, name, note);
+        tally.noted = true;
     }
 }
 
 void convert_dropped(const DropPlan& plan, SavedInput& input, TextOutput& document, const std::string& name,
-                     Reports& reports) {
+                     Reports& reports, Tally& tally) {
     OsFailure why = OsFailure::Other;
     if (!open_text_input(input.in, name.c_str(), &why)) {
-        // Windows refuses to open a folder as it refuses a file that may not be read.
-        report_with_reason(reports, Problem::Open, name, os_is_folder(name.c_str()) ? OsFailure::Folder : why);
+        report_with_reason(reports, Problem::Open, name, why);
+        count_failure(tally, output_os(reports.err), name, Problem::Open, why);
         return;
     }
-    convert_file(plan, input, document, name, reports);
+    convert_file(plan, input, document, name, reports, tally);
     close_text_input(input.in);
+}
+
+// "Made all 12 documents", or how many of them, and which files were not,
+// each with its reason.
+std::string summary(const Tally& tally, std::size_t files) {
+    if (tally.failed.empty()) return "Made all " + std::to_string(files) + " documents.";
+    return "Made " + std::to_string(tally.made) + " of " + std::to_string(files) +
+           " documents; not made: " + tally.failed + ".";
 }
 
 }  // namespace
 
-RunOutcome run_drops(const DropPlan& plan, StandardStreams& streams) {
-    Reports reports{streams.err};
+DropOutcome run_drops(const DropPlan& plan, StandardStreams& streams) {
+    Reports reports{streams.err, plan.face};
+    Tally tally;
     // The buffers are made once, for every file in turn.
     SavedInput input;
     TextOutput document;
-    for (const std::string& name : plan.names) convert_dropped(plan, input, document, name, reports);
+    for (const std::string& name : plan.names) convert_dropped(plan, input, document, name, reports, tally);
+    if (plan.names.size() > 1) report_line(reports, summary(tally, plan.names.size()));
     flush_text_output(streams.err);
-    return RunOutcome{reports.exit_status, reports.any};
+    bool failed = tally.made < plan.names.size();
+    return DropOutcome{reports.exit_status, reports.any, failed || tally.noted};
 }

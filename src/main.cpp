@@ -5,11 +5,33 @@
 
 #include <optional>
 
+namespace {
+
+// Files dropped on the program in Explorer, which opened a console for it:
+// the first is its option word, so that one file makes nothing. The
+// window says where to drop them, and stays until it is read.
+void say_where_to_drop(StandardStreams& streams) {
+    write_text(streams.err,
+               "scrivlet.exe is for the command line. To make documents of files, drop them on "
+               "scrivlet-drop.exe (Times-Roman) or scrivlet-drop-courier.exe (Courier) beside it: "
+               "letter.txt becomes letter.txt.rtf.\nPress Enter to close this window.\n");
+    flush_text_output(streams.err);
+    next_span(streams.in);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     StandardStreams streams;
     start_standard_streams(streams);
     std::optional<RunPlan> plan = parse_command_line(os_arguments(argc, argv));
-    if (plan) return run_conversions(*plan, streams).exit_status;
+    if (plan) {
+        if (argc > 1 && plan->flow != Flow::StandardInput && plan->names.empty() && os_console_of_its_own()) {
+            say_where_to_drop(streams);
+            return 0;
+        }
+        return run_conversions(*plan, streams).exit_status;
+    }
     // The usage text ends the run with status 0, written or not.
     write_text(streams.out, kUsageText);
     close_text_output(streams.out);

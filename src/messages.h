@@ -1,6 +1,6 @@
 // The program's reports on standard error, one line each, and the exit
-// status they add up to: a report that a document is incomplete makes it 1,
-// the others leave it as it was.
+// status they add up to: a report that a document is incomplete or not made
+// makes it 1, the others leave it as it was.
 #pragma once
 
 #include "textio/streams/text_output.h"
@@ -22,9 +22,17 @@ enum class Problem {
     Write,       // "Could not write NAME": the document is incomplete
 };
 
-// Where the lines go, whether any was written, and the status so far.
+// Who the lines are for, which decides how a reason's advice ends: the
+// console program gives no reasons; a drop target's user drops the text
+// again; the user of scrivlet-utf8 converts it again; the page's chooses it
+// again.
+enum class Face { Console, DropTarget, Command, Page };
+
+// Where the lines go, for whom, whether any was written, and the status so
+// far.
 struct Reports {
     TextOutput& err;
+    Face face = Face::Console;
     bool any = false;
     int exit_status = 0;
 };
@@ -32,10 +40,17 @@ struct Reports {
 // Writes the line for `problem`, naming the file as typed: byte for byte,
 // but where Windows must show a character in a code page that lacks it.
 void report(Reports& reports, Problem problem, std::string_view name);
-// For the drop targets, whose users have no manual at hand: the line with
-// the reason the system gave, in words a person can act on, and, where
-// `kept` names an old document that was kept, that it was.
+// For the faces, whose users have no manual at hand: the line with the
+// reason the system gave, in words a person can act on, and, where `kept`
+// names an old document that was kept, that it was.
 void report_with_reason(Reports& reports, Problem problem, std::string_view name, OsFailure why,
                         std::string_view kept = {});
-// Writes "NAME: WORDS", what reading the file came to; the status stays.
-void report_reading(Reports& reports, std::string_view name, const std::string& words);
+// Writes "NAME: NOTE", something about a file's document its user may want
+// to act on; the status stays.
+void report_note(Reports& reports, std::string_view name, const std::string& note);
+// Writes a line of the program's own; the status stays.
+void report_line(Reports& reports, const std::string& line);
+
+// The reason of a failure in a few words, for the summary of a run
+// ("no file of that name").
+std::string_view short_reason(Problem problem, OsFailure why);

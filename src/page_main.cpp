@@ -1,7 +1,9 @@
 // The entry of the browser page's converter: standard input is the one
-// file dropped, standard output its document and standard error one line
-// that says how it was read, for the page's row. The page names the
-// reading and the font:
+// file dropped, standard output its document, and standard error what the
+// page shows of it: a line for what went wrong, or a line "note: ..." for
+// each thing its user may want to act on, and a line "details: ..." of the
+// characters Mac Roman lacks that the document keeps as Unicode. The page
+// names the reading and the font:
 //
 //   scrivlet-page as-saved|utf-8|windows-1252|as-written times|courier
 //
@@ -44,11 +46,7 @@ int convert_as_written(StandardStreams& streams, FontFace font, Reports& reports
     AsSavedOutcome outcome;
     outcome.read_failed = read_failed(streams.in);
     ConversionFailure failure = first_failure(outcome, streams.out);
-    if (failure.failed) {
-        report_failure(reports, failure);
-    } else {
-        write_text(streams.err, "read as written\n");
-    }
+    if (failure.failed) report_failure(reports, failure);
     return reports.exit_status;
 }
 
@@ -62,9 +60,12 @@ int convert_letters(StandardStreams& streams, FontFace font, Reading reading, Re
     ConversionFailure failure = first_failure(outcome, streams.out);
     if (failure.failed) {
         report_failure(reports, failure);
-    } else {
-        write_text(streams.err, as_saved_words(outcome, 1252) + "\n");
+        return reports.exit_status;
     }
+    for (const std::string& note : as_saved_notes(outcome, 1252, Face::Page)) report_line(reports, "note: " + note);
+    LackedDetails details = lacked_details(outcome);
+    if (!details.heading.empty()) report_line(reports, "details: " + details.heading);
+    for (const std::string& item : details.items) report_line(reports, "kept: " + item);
     return reports.exit_status;
 }
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     FontFace font = arguments[2] == "courier" ? FontFace::Courier : FontFace::Times;
-    Reports reports{streams.err};
+    Reports reports{streams.err, Face::Page};
     int status =
         as_written ? convert_as_written(streams, font, reports) : convert_letters(streams, font, reading, reports);
     flush_text_output(streams.err);

@@ -70,7 +70,7 @@ TEST(DecodingSource, ReadsAgainInTheFallbackWhereAByteContradictsUtf8) {
 TEST(DecodingSource, FindsAByteChangedBetweenTheReadings) {
     std::string bytes = "caf\xC3\xA9 ";
     for (int i = 0; bytes.size() < 6000; ++i) bytes += static_cast<char>('a' + i % 26);
-    bytes += "\xE9 end";
+    bytes += "\xE9t\xE9 end";
     auto read_changed = [&](auto change) {
         Reading reading(bytes);
         reading.text();

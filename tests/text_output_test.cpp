@@ -292,4 +292,53 @@ TEST(TextOutput, CreateEmptiesAnOtherFileButNeverTheInput) {
     close_text_input(in);
 }
 
+// Room laid out for a document in a file of the program's own is given
+// back where the document ends shorter: at a close, at a release, and after
+// the file is started again, which lays it out anew. A file the program
+// was given gets none.
+TEST(TextOutput, RoomLaidOutIsGivenBackWhereTheDocumentEnds) {
+    TempDir dir;
+    std::string input = dir.write("in", "x");
+    TextInput in;
+    ASSERT_TRUE(open_text_input(in, input.c_str()));
+    constexpr std::uint64_t kRoom = std::uint64_t{8} << 20;
+    const std::string text(100000, 'x');
+    auto allocated = [](const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(stat(name.c_str(), &st), 0);
+        return static_cast<std::uint64_t>(st.st_blocks) * 512;
+    };
+    enum class Ending { Close, Release, RestartThenClose };
+    for (Ending ending : {Ending::Close, Ending::Release, Ending::RestartThenClose}) {
+        std::string name = dir.path("doc" + std::to_string(static_cast<int>(ending)));
+        TextOutput out;
+        ASSERT_EQ(create_text_output(out, name.c_str(), input_os(in)), CreateResult::Created);
+        reserve_text_output(out, kRoom);
+        if (allocated(name) < kRoom) GTEST_SKIP() << "this file system lays out no room";
+        write_text(out, text);
+        if (ending == Ending::RestartThenClose) {
+            restart_text_output(out);
+            EXPECT_GE(allocated(name), kRoom);
+            write_text(out, text);
+        }
+        if (ending == Ending::Release) {
+            EXPECT_TRUE(os_close(release_text_output(out)));
+        } else {
+            close_text_output(out);
+        }
+        EXPECT_FALSE(output_failed(out));
+        EXPECT_EQ(read_file(name), text);
+        EXPECT_LT(allocated(name), 2 * text.size());
+    }
+
+    OsStream given;
+    ASSERT_TRUE(os_open_for_writing(dir.path("given").c_str(), &given));
+    TextOutput out;
+    attach_text_output(out, given, OutputMode::FilePieces);
+    reserve_text_output(out, kRoom);
+    EXPECT_EQ(allocated(dir.path("given")), 0u);
+    os_close(release_text_output(out));
+    close_text_input(in);
+}
+
 }  // namespace

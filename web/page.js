@@ -170,6 +170,47 @@
     return named;
   });
 
+  // What the program said of a document it made, under its row: each thing
+  // to check, then, for those who want to know, the characters it keeps as
+  // Unicode, each isolated, so that one of a right-to-left script does not
+  // carry its neighbours' counts with it, and the list wraps.
+  const said = (job, lines) => {
+    const taken = (prefix) => lines.filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length));
+    const notes = taken('note: ');
+    if (notes.length > 0) {
+      const list = document.createElement('ul');
+      list.className = 'notes';
+      for (const note of notes) {
+        const item = document.createElement('li');
+        item.textContent = note;
+        list.append(item);
+      }
+      job.item.append(list);
+    }
+    const heading = taken('details: ');
+    if (heading.length === 0) return;
+    const details = document.createElement('details');
+    details.className = 'kept';
+    const summary = document.createElement('summary');
+    summary.textContent = heading[0];
+    const list = document.createElement('ul');
+    for (const kept of taken('kept: ')) {
+      const item = document.createElement('li');
+      const space = kept.indexOf(' ');
+      if (kept.startsWith('and ') || space < 0) {
+        item.textContent = kept;
+      } else {
+        const character = document.createElement('bdi');
+        character.dir = 'auto';
+        character.textContent = kept.slice(0, space);
+        item.append(character, kept.slice(space));
+      }
+      list.append(item);
+    }
+    details.append(summary, list);
+    job.item.append(details);
+  };
+
   const answered = (message) => {
     if (message.type === 'started') {
       ready = true;
@@ -188,8 +229,7 @@
     }
     running = null;
     if (message.type === 'converted' && message.document) {
-      // How the file was read, and what was replaced.
-      job.more.textContent = job.font + '; ' + message.lines.join(' ');
+      said(job, message.lines);
       const name = job.file.name + '.rtf';
       const link = downloadLink(message.document, name);
       job.bar.value = 1;

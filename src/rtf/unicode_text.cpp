@@ -2,6 +2,7 @@
 
 #include "rtf/rtf_writer.h"
 #include "textio/charsets/decoded_text.h"
+#include "textio/charsets/decoder.h"
 #include "textio/charsets/utf16.h"
 
 #include <algorithm>
@@ -115,6 +116,11 @@ char* put_escape(char* out, LackedCharacter lacked, const CharMap& map) {
     // The space ends the control word, so that a fallback of a digit, a
     // letter or a space is its own.
     *out++ = ' ';
+    // Skipped as the fallback, a control symbol would take the character
+    // after it with it: RTF writes those as hex escapes there.
+    if (fallback == '{') return put_text(out, "\\'7B");
+    if (fallback == '}') return put_text(out, "\\'7D");
+    if (fallback == '\\') return put_text(out, "\\'5C");
     std::size_t line_feeds = 0;
     return out + put_mapped(reinterpret_cast<unsigned char*>(out), map, fallback, line_feeds);
 }
@@ -148,8 +154,53 @@ unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharM
 // Writes characters Mac Roman lacks from the span's start, and the short
 // stretches of plain ones between them, while the buffer has room; stops
 // before a long stretch of plain ones.
-Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& map, EscapeCache& cache,
-                     LackedCharacters& counts) {
+// The direction of a Mac Roman byte.
+Direction byte_direction(unsigned char byte) { return direction_of(mac_roman_character(byte)); }
+
+constexpr std::string_view kRightToLeftParagraph = "\\rtlpar\\qr\\rtlch ";
+constexpr std::string_view kParagraphAgain = "\\pard\\ltrch ";
+
+// What characters of the map, with no line end among them, tell of the
+// paragraph's direction.
+void take_direction(UnicodeText& text, const unsigned char* from, const unsigned char* end) {
+    if (text.paragraph != ParagraphDirection::NotYetKnown) return;
+    for (; from != end; ++from) {
+        if (byte_direction(*from) == Direction::LeftToRight) {
+            text.paragraph = ParagraphDirection::LeftToRight;
+            return;
+        }
+    }
+}
+
+// How much of the span the map writes: up to the first character Mac Roman
+// lacks, or, in a paragraph that runs right to left, up to its end. What it
+// writes tells the direction of the paragraphs it holds, and each line end
+// begins one that does not know it yet.
+std::size_t plain_of(void* state, Span span) {
+    UnicodeText& text = *static_cast<UnicodeText*>(state);
+    const void* sub = std::memchr(span.bytes, kSub, span.size);
+    std::size_t plain =
+        sub == nullptr ? span.size : static_cast<std::size_t>(static_cast<const unsigned char*>(sub) - span.bytes);
+    const unsigned char* end = span.bytes + plain;
+    if (text.paragraph == ParagraphDirection::RightToLeft) {
+        const void* line_end = std::memchr(span.bytes, '\n', plain);
+        return line_end == nullptr ? plain
+                                   : static_cast<std::size_t>(static_cast<const unsigned char*>(line_end) - span.bytes);
+    }
+    const unsigned char* last = end;
+    while (last != span.bytes && last[-1] != '\n') --last;
+    if (last != span.bytes) text.paragraph = ParagraphDirection::NotYetKnown;
+    take_direction(text, last, end);
+    return plain;
+}
+
+// Writes characters Mac Roman lacks from the span's start, and the short
+// stretches of plain ones between them, while the buffer has room; stops
+// before a long stretch of plain ones. Where a paragraph's first character
+// of a direction runs right to left, the paragraph is written as one from
+// there, and its line end ends that.
+Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
+    const CharMap& map = kRtfCharacters;
     const unsigned char* src = span.bytes;
     const unsigned char* const end = span.bytes + span.size;
     unsigned char* dst = buffer.at;
@@ -158,9 +209,22 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& ma
         auto bytes = static_cast<std::size_t>(dst - buffer.at);
         return bytes < buffer.bytes && (buffer.chars == kUncounted || bytes - line_feeds < buffer.chars);
     };
+    auto put_words = [&](std::string_view words) {
+        dst = reinterpret_cast<unsigned char*>(put_text(reinterpret_cast<char*>(dst), words));
+    };
     while (src != end && room_left()) {
         if (*src == kSub) {
-            dst = put_lacked(dst, lacked_at(src), map, cache, counts);
+            LackedCharacter lacked = lacked_at(src);
+            if (text.paragraph == ParagraphDirection::NotYetKnown) {
+                Direction direction = direction_of(lacked.code);
+                if (direction == Direction::RightToLeft) {
+                    put_words(kRightToLeftParagraph);
+                    text.paragraph = ParagraphDirection::RightToLeft;
+                } else if (direction == Direction::LeftToRight) {
+                    text.paragraph = ParagraphDirection::LeftToRight;
+                }
+            }
+            dst = put_lacked(dst, lacked, map, text.cache, text.lacked);
             src += kLackedBytes;
             continue;
         }
@@ -168,7 +232,16 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& ma
         // translation.
         const unsigned char* stop =
             static_cast<std::size_t>(end - src) > kPlainStretchMost ? src + kPlainStretchMost : end;
-        for (; src != stop && *src != kSub; ++src) dst += put_mapped(dst, map, *src, line_feeds);
+        for (; src != stop && *src != kSub; ++src) {
+            dst += put_mapped(dst, map, *src, line_feeds);
+            if (*src == '\n') {
+                if (text.paragraph == ParagraphDirection::RightToLeft) put_words(kParagraphAgain);
+                text.paragraph = ParagraphDirection::NotYetKnown;
+            } else if (text.paragraph == ParagraphDirection::NotYetKnown &&
+                       byte_direction(*src) == Direction::LeftToRight) {
+                text.paragraph = ParagraphDirection::LeftToRight;
+            }
+        }
         if (src == stop) break;
     }
     auto bytes = static_cast<std::size_t>(dst - buffer.at);
@@ -177,8 +250,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, const CharMap& ma
 }
 
 Written write_lacked_of(void* state, Span span, const AvailableBuffer& buffer) {
-    UnicodeText& text = *static_cast<UnicodeText*>(state);
-    return write_lacked(span, buffer, kRtfCharacters, text.cache, text.lacked);
+    return write_lacked(span, buffer, *static_cast<UnicodeText*>(state));
 }
 
 }  // namespace
@@ -201,7 +273,8 @@ unsigned lacked_listed(const LackedCharacters& lacked, const LackedCount** liste
 
 void start_unicode_text(UnicodeText& text) {
     start_counting(text.lacked);
+    text.paragraph = ParagraphDirection::NotYetKnown;
     for (EscapeCache::Escape& escape : text.cache.escapes) escape.code = kNotACharacter;
 }
 
-CopyHook unicode_text_hook(UnicodeText& text) { return CopyHook{kSub, &write_lacked_of, &text}; }
+CopyHook unicode_text_hook(UnicodeText& text) { return CopyHook{&plain_of, &write_lacked_of, &text}; }

@@ -63,11 +63,20 @@ struct EscapeCache {
     Escape escapes[kPlaces];
 };
 
+// Which way the paragraph being written runs, as its first character of a
+// direction says (Unicode's rule P2 and P3): until it has one, it runs as
+// the document's do, left to right.
+enum class ParagraphDirection { NotYetKnown, LeftToRight, RightToLeft };
+
 // What the copy of one document needs beside the map: the characters it
-// keeps, and the escapes it wrote last.
+// keeps, the escapes it wrote last, and the paragraph's direction. A
+// paragraph that runs right to left is written as one (\rtlpar, aligned
+// right, its characters \rtlch), from its first character of a direction
+// to its end, where the next goes back to the document's.
 struct UnicodeText {
     LackedCharacters lacked;
     EscapeCache cache;
+    ParagraphDirection paragraph = ParagraphDirection::NotYetKnown;
 };
 
 // Starts a document: nothing counted, no escape written yet.

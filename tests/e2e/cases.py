@@ -1,13 +1,13 @@
 """What the program does, case by case: command line, streams, files before
 and after, all byte for byte."""
 
-from expected import COURIER, USAGE, doc, document
+from expected import COURIER, USAGE, VERSION, doc, document, fixed_text
 from letters import expected as letters_expected
 from letters import texts as letter_texts
-from harness import (ANSI_MESSAGES, CLOSED_DESCRIPTORS, LIMITS, LINKS, LINUX_FILES, MERGED, MESSAGES, MODES,
-                     NAME_BYTES, NONBLOCKING, SIGPIPE, UNPRIVILEGED, X86_64_CPUS, BrokenPipe, Case, Directory,
-                     FileInFolder, HardLink, HeldOpen, Here, LateNonBlockingPipeOut, MessagesIn, NonBlockingPipeIn,
-                     ReadOnlyFolder, Symlink, Unreadable, WithMode)
+from harness import (ANSI_MESSAGES, CLOSED_DESCRIPTORS, LIMITS, LINKS, LINUX_FILES, MERGED, MESSAGES, MODES, NAME_BYTES,
+                     NONBLOCKING, PATH_LIMIT, SIGPIPE, UNPRIVILEGED, UTF8_COMMAND, WINDOWS_FILES, X86_64_CPUS,
+                     BrokenPipe, Case, Directory, FileInFolder, HardLink, HeldOpen, Here, LateNonBlockingPipeOut,
+                     MessagesIn, NonBlockingPipeIn, ReadOnlyFolder, Symlink, Unreadable, WithMode)
 
 NOTES = b"Dear {friend},\r\n\tC:\\path\r\n"
 NOTES_DOC = doc(b"Dear \\{friend\\},\r\n\\par \\tab C:\\\\path\r\n\\par ")
@@ -102,8 +102,7 @@ SCRIPTS_IN_1252 = [b"?mega.txt", b"????????.txt", b"???.txt", b"?.txt", b"caf\xe
 # A path of 304 characters, in folders of 60.
 DEEP = "/".join(["d" * 60] * 5) + "/deep.txt"
 PRESS_ENTER = b"Press Enter to close this window.\r\n"
-DROP_HELP = (b"Drop text files on this program's icon, or open them with it: "
-             b"letter.txt becomes letter.txt.rtf beside it, in Times-Roman.\r\n")
+DROP_HELP = b"Drop text files on this program's icon: letter.txt becomes letter.txt.rtf beside it, in Times-Roman.\r\n"
 ODD_NAME = "a & b %PATH% ^x.txt"
 
 MANY_ARGS, MANY_FILES, MANY_LOG = many_documents_and_messages()
@@ -119,32 +118,70 @@ def drop_missing(name):
             b" deleted\r\n")
 
 
+def summary(made, files, failed=()):
+    """The line that ends a drop target's run of more than one file."""
+    if not failed:
+        return b"Made all %d documents.\r\n" % files
+    return b"Made %d of %d documents; not made: %s.\r\n" % (made, files, b", ".join(failed))
+
+
+DROP_AGAIN = b", then drop the text again"
+
+
 def drop_failures():
     """What a drop target says of each failure: the reason the system gave,
-    in words a person can act on. A document replaced keeps the old one's
-    permissions, and through a link the file it names is replaced."""
+    in words a person can act on, then the line that sums the run up. A
+    document replaced keeps the old one's permissions, and through a link
+    the file it names is replaced. Its console is not its own here, so it
+    does not wait."""
     folder_words = (b": you are not allowed to write in its folder; copy the text to a folder of your own, such as"
                     b" Documents, and drop it from there")
-    long_words = (b": its name is too long for the system; give the text a shorter name, or move it to a folder with"
-                  b" a shorter path")
+    long_words = b": its name is too long for the system; give the text a shorter name" + DROP_AGAIN
+    long_path = "/".join(["p" * 200] * 21) + "/x.txt"
     return [
         Case("a drop target on a file the user may not read", ["secret.txt", "a"], program="scrivlet-drop",
-             files={"secret.txt": Unreadable(A), "a": A}, stdin=b"\r\n", created={"a.rtf": A_DOC},
-             stderr=b"Could not open secret.txt: you are not allowed to read it\r\n" + PRESS_ENTER,
-             unprivileged=True, needs=(UNPRIVILEGED,)),
+             files={"secret.txt": Unreadable(A), "a": A}, created={"a.rtf": A_DOC},
+             stderr=b"Could not open secret.txt: you are not allowed to read it\r\n" +
+             summary(1, 2, [b"secret.txt (not allowed to read it)"]), unprivileged=True, needs=(UNPRIVILEGED,)),
         Case("a drop target on a file in a folder the user may not write in", ["in/f.txt"], program="scrivlet-drop",
-             files={"in/f.txt": A, "in": ReadOnlyFolder()}, stdin=b"\r\n",
-             stderr=b"Could not create in/f.txt.rtf" + folder_words + b"\r\n" + PRESS_ENTER,
-             unprivileged=True, needs=(UNPRIVILEGED,)),
+             files={"in/f.txt": A, "in": ReadOnlyFolder()},
+             stderr=b"Could not create in/f.txt.rtf" + folder_words + b"\r\n", unprivileged=True,
+             needs=(UNPRIVILEGED,)),
+        Case("a drop target on a file whose old document is read-only", ["a"], program="scrivlet-drop",
+             files={"a": A, "a.rtf": WithMode(b"old", 0o444)},
+             stderr=b"Could not create a.rtf: the old document is read-only; clear Read-only in its Properties, or"
+                    b" delete it" + DROP_AGAIN + b"\r\n", unprivileged=True, needs=(UNPRIVILEGED, MODES)),
         Case("a drop target on a file whose document's name is too long", [long_name(252), "a"],
-             program="scrivlet-drop", files={long_name(252): A, "a": A}, stdin=b"\r\n", created={"a.rtf": A_DOC},
-             stderr=b"Could not create " + long_name(252).encode() + b".rtf" + long_words + b"\r\n" + PRESS_ENTER),
+             program="scrivlet-drop", files={long_name(252): A, "a": A}, created={"a.rtf": A_DOC},
+             stderr=b"Could not create " + long_name(252).encode() + b".rtf" + long_words + b"\r\n" +
+             summary(1, 2, [long_name(252).encode() + b" (its name is too long)"])),
+        Case("a drop target on a file whose path is too long", [long_path], program="scrivlet-drop",
+             stderr=b"Could not open " + long_path.encode() + b": its path is too long for the system; move it to a"
+                    b" folder with a shorter path\r\n", needs=(PATH_LIMIT,)),
+        Case("a drop target on a file whose folder is not there", ["gone/a.txt"], program="scrivlet-drop",
+             stderr=b"Could not open gone/a.txt: its folder is not there; it may have been moved, renamed or"
+                    b" deleted\r\n"),
         Case("a drop target with a folder in the way of the document", ["a", "b"], program="scrivlet-drop",
-             files={"a": A, "a.rtf": Directory(), "b": B}, stdin=b"\r\n", created={"b.rtf": B_DOC},
-             stderr=b"Could not create a.rtf: a folder of that name is in the way\r\n" + PRESS_ENTER),
+             files={"a": A, "a.rtf": Directory(), "b": B}, created={"b.rtf": B_DOC},
+             stderr=b"Could not create a.rtf: a folder of that name is in the way\r\n" +
+             summary(1, 2, [b"a (a folder is in the way)"])),
         Case("a drop target's document that is the input itself", ["a"], program="scrivlet-drop",
-             files={"a": A, "a.rtf": HardLink("a")}, stdin=b"\r\n",
-             stderr=b"Could not write a.rtf: it is the input file\r\n" + PRESS_ENTER, needs=(LINKS,)),
+             files={"a": A, "a.rtf": HardLink("a")},
+             stderr=b"Could not write a.rtf: it is the input file\r\n", needs=(LINKS,)),
+        Case("a drop target replaces an old document", ["a"], program="scrivlet-drop",
+             files={"a": A, "a.rtf": b"old"}, changed={"a.rtf": A_DOC}),
+        Case("a drop target on Windows keeps a read-only old document, and says why", ["a"],
+             program="scrivlet-drop", files={"a": A, "a.rtf": WithMode(b"old", 0o444)},
+             stderr=b"Could not write a.rtf: the old document is read-only; clear Read-only in its Properties, or"
+                    b" delete it, then drop the text again; the old a.rtf is kept as it was\r\n", status=1,
+             needs=(WINDOWS_FILES,)),
+        Case("a drop target on Windows on a name it refuses, and on a drive that is not there",
+             ["bad?.txt", "Q:\\a.txt"], program="scrivlet-drop", files={"bad?.txt": A},
+             stderr=b"Could not open bad?.txt: the system does not take that name\r\n"
+                    b"Could not open Q:\\a.txt: the drive it is on is not there; connect it, then drop the text"
+                    b" again\r\n" +
+                    summary(0, 2, [b"bad?.txt (a name the system refuses)", b"Q:\\a.txt (its drive is not there)"]),
+             needs=(WINDOWS_FILES,)),
         Case("a drop target replaces a document, and it keeps the old one's permissions", ["a"],
              program="scrivlet-drop", files={"a": A, "a.rtf": WithMode(b"old", 0o600)}, stdin=HeldOpen(),
              changed={"a.rtf": A_DOC}, modes={"a.rtf": 0o600}, needs=(MODES,)),
@@ -154,28 +191,57 @@ def drop_failures():
     ]
 
 
+def utf8_command_cases():
+    """scrivlet-utf8, as a shell runs it: options first, as programs on
+    Linux take them; it waits only with --wait, as its desktop entry gives
+    it, where something was said."""
+    usage = fixed_text("utf8-usage.txt")
+    mixed = "Café au lait\r\n".encode("utf-8") + b"line two \xff\r\n"
+    mixed_body, mixed_notes = letters_expected("mixed.txt", mixed, face="convert")
+    utf8 = {"program": "scrivlet-utf8", "needs": (UTF8_COMMAND,)}
+    noted = b"".join(b"mixed.txt: " + note.encode() + b"\r\n" for note in mixed_notes)
+    return [
+        Case("scrivlet-utf8 --help", ["--help"], **utf8, stdout=usage),
+        Case("scrivlet-utf8 --version", ["--version"], **utf8,
+             stdout=b"scrivlet-utf8 " + VERSION.encode() + b"\r\n"),
+        Case("scrivlet-utf8 with no name: the usage, status 2", [], **utf8, stderr=usage, status=2),
+        Case("scrivlet-utf8 with an option it has not", ["-x", "a"], **utf8, files={"a": A},
+             stderr=b"scrivlet-utf8: no option -x; scrivlet-utf8 --help lists them\r\n", status=2),
+        Case("scrivlet-utf8 -- takes every argument after it as a name", ["--", "--help"], **utf8,
+             files={"--help": A}, created={"--help.rtf": A_DOC}),
+        Case("scrivlet-utf8 from a shell says what to check, and does not wait", ["mixed.txt", "missing.txt"],
+             **utf8, files={"mixed.txt": mixed}, stdin=HeldOpen(),
+             created={"mixed.txt.rtf": doc(mixed_body)},
+             stderr=noted + b"Could not open missing.txt: there is no file of that name; it may have been moved,"
+                            b" renamed or deleted\r\n" + summary(1, 2, [b"missing.txt (no file of that name)"])),
+        Case("scrivlet-utf8 --wait, as its window opens it, waits where something was said",
+             ["--wait", "mixed.txt"], **utf8, files={"mixed.txt": mixed}, stdin=b"\r\n",
+             created={"mixed.txt.rtf": doc(mixed_body)}, stderr=noted + PRESS_ENTER),
+        Case("scrivlet-utf8 --wait closes at once where all went well", ["--wait", "a"], **utf8,
+             files={"a": A}, stdin=HeldOpen(), created={"a.rtf": A_DOC}),
+    ]
+
+
 def letters_cases():
     """Each text dropped on a drop target: its document keeps every
-    character, and a line says how the file was read and what its document
-    keeps where that is worth saying, then the program waits. A line with
-    characters beyond ASCII reaches a pipe in UTF-8 on Linux, and in the ANSI
-    code page under Wine."""
+    character, and a line for each thing its user may want to act on says
+    what and on which line. A line with characters beyond ASCII reaches a
+    pipe in UTF-8 on Linux, and in the ANSI code page under Wine."""
     cases = []
     for name, data in letter_texts():
-        body, words = letters_expected(name, data)
-        if words is None:
+        body, notes = letters_expected(name, data)
+        if not notes:
             cases.append(Case(f"dropped: {name}, converted with nothing to say", [name], program="scrivlet-drop",
                               files={name: data}, stdin=HeldOpen(), created={name + ".rtf": doc(body)}))
             continue
-        line = name + ": " + words + "\r\n"
-        variants = [("", line.encode("utf-8"), ())]
-        if not line.isascii():
-            variants = [(", its line in UTF-8", line.encode("utf-8"), (NAME_BYTES,)),
-                        (", its line in code page 1252", line.encode("cp1252", errors="replace"), (ANSI_MESSAGES,))]
+        lines = "".join(name + ": " + note + "\r\n" for note in notes)
+        variants = [("", lines.encode("utf-8"), ())]
+        if not lines.isascii():
+            variants = [(", its lines in UTF-8", lines.encode("utf-8"), (NAME_BYTES,)),
+                        (", its lines in code page 1252", lines.encode("cp1252", errors="replace"), (ANSI_MESSAGES,))]
         for label, said, needs in variants:
-            cases.append(Case(f"dropped: {name}, and a line{label}", [name], program="scrivlet-drop",
-                              files={name: data}, stdin=b"\r\n", created={name + ".rtf": doc(body)},
-                              stderr=said + PRESS_ENTER, needs=needs))
+            cases.append(Case(f"dropped: {name}, and what to check{label}", [name], program="scrivlet-drop",
+                              files={name: data}, created={name + ".rtf": doc(body)}, stderr=said, needs=needs))
     return cases
 
 
@@ -283,19 +349,22 @@ CASES = [
          created={DEEP + ".rtf": A_DOC}),
 
     # The drop targets: every argument a name, one font each.
-    Case("the drop target: a name with & and %, a missing one, then it waits for Enter", [ODD_NAME, "missing.txt"],
-         program="scrivlet-drop", files={ODD_NAME: NOTES}, stdin=b"\r\n",
-         stderr=drop_missing(b"missing.txt") + PRESS_ENTER, created={ODD_NAME + ".rtf": NOTES_DOC}),
+    Case("the drop target: a name with & and %, a missing one, and the line that sums the run up",
+         [ODD_NAME, "missing.txt"], program="scrivlet-drop", files={ODD_NAME: NOTES}, stdin=HeldOpen(),
+         stderr=drop_missing(b"missing.txt") + summary(1, 2, [b"missing.txt (no file of that name)"]),
+         created={ODD_NAME + ".rtf": NOTES_DOC}),
     *drop_failures(),
-    Case("the Courier drop target closes by itself when all went well", ["a", "sub/a"],
-         program="scrivlet-drop-courier", files={"a": A, "sub/a": A}, stdin=HeldOpen(),
+    Case("the Courier drop target: all went well, in one line", ["a", "sub/a"],
+         program="scrivlet-drop-courier", files={"a": A, "sub/a": A}, stdin=HeldOpen(), stderr=summary(2, 2),
          created={"a.rtf": doc(b"alpha", COURIER), "sub/a.rtf": doc(b"alpha", COURIER)}),
-    Case("the drop target with nothing dropped says what it does, then waits", [], program="scrivlet-drop",
-         stdin=b"\r\n", stderr=DROP_HELP + PRESS_ENTER),
+    Case("the drop target with nothing dropped says what it does", [], program="scrivlet-drop",
+         stdin=HeldOpen(), stderr=DROP_HELP),
     Case("a folder dropped on a drop target is said to be one, and the next file converted",
          ["My Docs (2024)", "a"], program="scrivlet-drop", files={"My Docs (2024)": Directory(), "a": A},
-         stdin=b"\r\n", created={"a.rtf": A_DOC},
-         stderr=b"Could not open My Docs (2024): it is a folder: open it and drop the files in it\r\n" + PRESS_ENTER),
+         stdin=HeldOpen(), created={"a.rtf": A_DOC},
+         stderr=b"Could not open My Docs (2024): it is a folder: open it and drop the files in it\r\n" +
+         summary(1, 2, [b"My Docs (2024) (a folder)"])),
+    *utf8_command_cases(),
     *letters_cases(),
     Case("the console program copies a UTF-8 text's bytes as they are", ["-", "letter.txt"],
          files={"letter.txt": "Chère Łódź\r\n".encode()},
@@ -416,11 +485,11 @@ CASES = [
       for cpu in ("max", "max,-avx2", "max,-xsave", "qemu64")],
     # The drop targets hash what they may read again the same way.
     *[Case(f"dropped, and read again, on an x86-64 processor {cpu}", [name], program="scrivlet-drop",
-           files={name: data}, stdin=b"\r\n", created={name + ".rtf": doc(body)},
-           stderr=(name + ": " + words + "\r\n").encode() + PRESS_ENTER, cpu=cpu, needs=(X86_64_CPUS,))
+           files={name: data}, created={name + ".rtf": doc(body)},
+           stderr="".join(name + ": " + note + "\r\n" for note in notes).encode(), cpu=cpu, needs=(X86_64_CPUS,))
       for cpu in ("max", "max,-avx2", "qemu64")
-      for name, data in [("again.txt", ("café " * 2000).encode() + b"\xe9\r\n")]
-      for body, words in [letters_expected(name, data)]],
+      for name, data in [("again.txt", ("café " * 20).encode() + b"\xe9t\xe9 " * 2000 + b"\r\n")]
+      for body, notes in [letters_expected(name, data)]],
 ]
 
 # The fixtures that each way of running the table cannot give; the cases that
@@ -428,22 +497,24 @@ CASES = [
 LACKING = {
     # The program built for Linux writes names byte for byte, on any
     # processor: qemu-user runs the builds for others.
-    "": (ANSI_MESSAGES,),
-    "qemu": (ANSI_MESSAGES, X86_64_CPUS),
+    "": (ANSI_MESSAGES, WINDOWS_FILES),
+    "qemu": (ANSI_MESSAGES, X86_64_CPUS, WINDOWS_FILES),
     # The sanitizers' shadow memory is more than qemu-user maps.
-    "sanitizers": (ANSI_MESSAGES, X86_64_CPUS),
+    "sanitizers": (ANSI_MESSAGES, X86_64_CPUS, WINDOWS_FILES),
     # valgrind opens its log on the lowest free descriptor, which a case that
     # starts the program without a standard stream would hand to the program;
     # it needs descriptors of its own, and writes its log as the user it runs
     # as, into a folder of the tests'.
-    "memcheck": (CLOSED_DESCRIPTORS, LIMITS, UNPRIVILEGED, ANSI_MESSAGES, X86_64_CPUS),
+    "memcheck": (CLOSED_DESCRIPTORS, LIMITS, UNPRIVILEGED, ANSI_MESSAGES, X86_64_CPUS, WINDOWS_FILES),
     # Windows under Wine has no /dev/full or /proc; links and closed standard
     # descriptors are Unix fixtures that Wine hands over as something else;
     # and a Windows program meets a closed pipe as a failed write, not a signal;
     # Wine's pipes are its own, whatever the Unix flags of the descriptor;
     # Wine itself needs more descriptors, its own user and its own streams.
     # In messages, it writes names in the ANSI code page, 1252 under Wine in
-    # a UTF-8 locale. Its files' modes are its own.
+    # a UTF-8 locale. Its files' modes are its own. A path Linux finds too
+    # long, Wine reports as one whose folder is not there; and scrivlet-utf8
+    # is a Linux program alone.
     "wine": (LINUX_FILES, LINKS, CLOSED_DESCRIPTORS, SIGPIPE, NONBLOCKING, LIMITS, UNPRIVILEGED, MESSAGES, NAME_BYTES,
-             MODES, X86_64_CPUS),
+             MODES, X86_64_CPUS, UTF8_COMMAND, PATH_LIMIT),
 }

@@ -19,12 +19,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import letters  # noqa: E402
 from expected import doc  # noqa: E402
 
-PRESS_ENTER = b"Press Enter to close this window.\r\n"
-
 
 def expected(codec, number, data):
     text, how = letters.read_as_saved(data, codec)
-    return letters.body_of_text(text), letters.words(text, how, "code page %d" % number)
+    return letters.body_of_text(text), letters.notes(how, "code page %d" % number)
 
 
 def undefined_pairs():
@@ -32,9 +30,9 @@ def undefined_pairs():
     U+FFFD of two bytes."""
     data = "日本".encode("cp932") + b"\x88\x4bx\x81\x7fy\r\n"
     text = "日本" + letters.BROKEN + "x" + letters.BROKEN + "y\n"
-    how = {"encoding": "cp932", "found": "not utf-8", "beyond_ascii": True, "after": 0,
-           "broken": [(4, 6), (7, 9)]}
-    return data, letters.body_of_text(text), letters.words(text, how, "code page 932")
+    how = {"encoding": "cp932", "found": "not utf-8", "line": 1, "after": 0, "broken": [(4, 6), (7, 9)],
+           "broken_line": 1}
+    return data, letters.body_of_text(text), letters.notes(how, "code page 932")
 
 
 def cases():
@@ -45,8 +43,9 @@ def cases():
     yield ("ja_JP.UTF-8", "cp932", "pairs.txt") + undefined_pairs()
 
 
-def check(run_with, program, locale, codec, name, data, body, words):
-    want_stderr = (name + ": " + words + "\r\n").encode(codec) + PRESS_ENTER
+def check(run_with, program, locale, codec, name, data, body, notes):
+    # A character the code page lacks, as U+FFFD, is written as "?".
+    want_stderr = "".join(name + ": " + note + "\r\n" for note in notes).encode(codec, errors="replace")
     with tempfile.TemporaryDirectory(prefix="scrivlet-code-page-") as folder:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)

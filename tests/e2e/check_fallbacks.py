@@ -3,8 +3,8 @@
 own, dropped on a drop target: each line of the document must be that
 character in canonical composition, as the reference in letters.py writes
 it from Python's unicodedata and mac_roman codec (its Mac Roman byte, or
-\\uN and the fallback the rule gives, or RTF's own word), never from the
-program's tables.
+\\uN and the fallback the rule gives, or RTF's own word, in a paragraph
+that runs the way its character does), never from the program's tables.
 
 Usage: check_fallbacks.py path/to/scrivlet-drop   (under Wine: SCRIVLET_RUN_WITH=wine)
 """
@@ -39,9 +39,11 @@ def main():
         with open(os.path.join(folder, "all.txt.rtf"), "rb") as f:
             body = f.read().split(b"\\f0\\fs20\r\n", 1)[1][:-1]
     lines = body.split(b"\r\n\\par ")[1:-1]
+    # Each line a paragraph: one of a character that runs right to left is
+    # written as such, and the next goes back.
+    wanted = letters.body_of_text(unicodedata.normalize("NFC", text)).split(b"\r\n\\par ")[1:-1]
     wrong = []
-    for code, line in zip(codes, lines):
-        want = b"".join(letters.char_rtf(c) for c in unicodedata.normalize("NFC", chr(code)))
+    for code, line, want in zip(codes, lines, wanted):
         if line != want:
             wrong.append("U+%04X: %r, not %r" % (code, line, want))
     if len(lines) != len(codes):

@@ -16,12 +16,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import look_at  # noqa: E402
 
-PRESS_ENTER = b"Press Enter to close this window.\r\n"
 TEXT = "Chère Madame\r\n".encode("utf-8")
 OLD = b"{\\rtf1 the old document}"
 CASES = [
     ("the text", "letter.txt", 0,
-     b"Could not open letter.txt: another program holds it; close that program, then drop the file again\r\n"),
+     b"Could not open letter.txt: another program holds it; close that program, then drop the text again\r\n"),
     ("its old document", "letter.txt.rtf", 1,
      b"Could not write letter.txt.rtf: another program holds it (a word processor that shows it, say); close that"
      b" program, then drop the text again; the old letter.txt.rtf is kept as it was\r\n"),
@@ -44,7 +43,7 @@ def check(drop, hold, label, held, status, said):
             holder.wait(timeout=60)
         left = look_at(folder)
     failures = []
-    if (done.stderr, done.returncode) != (said + PRESS_ENTER, status):
+    if (done.stderr, done.returncode) != (said, status):
         failures.append("%s held: said %r, status %d" % (label, done.stderr, done.returncode))
     if left != {"letter.txt": TEXT, "letter.txt.rtf": OLD}:
         failures.append("%s held: files left %s" % (label, sorted(left)))

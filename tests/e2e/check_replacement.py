@@ -30,7 +30,6 @@ from expected import document  # noqa: E402
 BIG = ("Chère Madame, ça coûte 5 €\r\n" * 3000).encode("utf-8")
 SMALL = b"a small letter\r\n"
 OLD = document(BIG.decode("utf-8").encode("mac_roman"))
-PRESS_ENTER = b"Press Enter to close this window.\r\n"
 PAGE = 4096
 SIZE = (len(BIG) + len(OLD) + len(OLD) // 2) // PAGE * PAGE + 4 * PAGE
 
@@ -55,7 +54,8 @@ def full_disk(run_with, program):
             subprocess.run(["umount", disk], check=True)
     want_files = {"big.txt": BIG, "big.txt.rtf": OLD, "small.txt": SMALL, "small.txt.rtf": document(SMALL)}
     want_stderr = (b"Could not write big.txt.rtf: the disk is full; make room on it, then drop the text again;"
-                   b" the old big.txt.rtf is kept as it was\r\n" + PRESS_ENTER)
+                   b" the old big.txt.rtf is kept as it was\r\n"
+                   b"Made 1 of 2 documents; not made: big.txt (the disk is full).\r\n")
     failures = []
     if left != want_files:
         failures.append("files left: %s, not %s" % (sizes(left), sizes(want_files)))

@@ -19,6 +19,7 @@ def fixed_text(name):
         return f.read().replace(b"@VERSION@", project_version().encode())
 
 
+VERSION = project_version()
 TIMES = fixed_text("times-prologue.txt")
 COURIER = fixed_text("courier-prologue.txt")
 USAGE = fixed_text("usage.txt")

@@ -16,7 +16,8 @@ EFBIG, errors that the program must report, not retry.
 - A failed close of a document or of standard output is a failed write of
   it: the bytes are all there, but the system may not keep them.
 - A failed truncation of an old document is `Could not create`: the old
-  document is left whole, and the run goes on.
+  document is left whole, and the run goes on. A failed give-back of the
+  room laid out past a finished document's end loses nothing.
 - EINTR, EAGAIN and a short count must lose nothing: the exact documents, no
   message, status 0.
 - Never a crash, a hang or a sanitizer report (which would change the status
@@ -34,7 +35,8 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import bounds  # noqa: E402
-from expected import document  # noqa: E402
+import letters  # noqa: E402
+from expected import doc, document  # noqa: E402
 from harness import Row, differences, lay_out, look_at, run_rows  # noqa: E402
 
 FAILURES = ("EIO", "ENOSPC")
@@ -67,7 +69,7 @@ class Run:
         self.reads = [int(result) for op, _, _, result in calls if op == "read"]
         self.writes = [int(size) for op, _, size, _ in calls if op == "write"]
         self.closed = [(int(fd), path) for op, fd, path, _ in calls if op == "close"]
-        self.truncated = [fd for op, fd, _, _ in calls if op == "ftruncate"]
+        self.truncated = [int(length) for op, _, length, _ in calls if op == "ftruncate"]
 
     def calls(self, op):
         return {"read": self.reads, "write": self.writes, "close": self.closed, "ftruncate": self.truncated}[op]
@@ -245,9 +247,14 @@ def after_close_failure(scenario, clean, n):
 
 
 def after_truncation_failure(scenario, clean, n):
-    """What a run whose Nth truncation fails leaves: that old document as it
-    was, its line, and every other document written."""
-    cut = [name for name in scenario.inputs if name + ".rtf" in scenario.old_documents][n - 1]
+    """What a run whose Nth truncation fails leaves: where it cut an old
+    document, that document as it was, its line, and every other document
+    written; where it gave back the room laid out past a finished
+    document's end, every document whole."""
+    if clean.truncated[n - 1] != 0:
+        return expected_files(scenario, scenario.documents()), b"", 0
+    cuts = clean.truncated[:n].count(0)
+    cut = [name for name in scenario.inputs if name + ".rtf" in scenario.old_documents][cuts - 1]
     docs = [(name, None if name == cut else written) for name, written in scenario.documents()]
     return expected_files(scenario, docs), b"Could not create %s.rtf\r\n" % cut.encode(), 0
 
@@ -347,9 +354,8 @@ def changed_between_readings():
     written while it was read."""
     head = "café ".encode("utf-8")
     text_bytes = head + bytes(ord("a") + i % 26 for i in range(5000)) + b" \xe9t\xe9\r\n"
-    large = head + b"\xe9 " + b"x" * (400 * 1000) + b"\r\n"
-    said = (b"Could not read f.txt: it changed while it was read; convert it again once it is saved\r\n"
-            b"Press Enter to close this window.\r\n")
+    large = head + b"\xe9t\xe9 " + b"x" * (400 * 1000) + b"\r\n"
+    said = b"Could not read f.txt: it changed while it was read; drop it again once it is saved\r\n"
 
     def changed(data, change):
         data = bytearray(data)
@@ -367,6 +373,12 @@ def changed_between_readings():
         rows.append(Fixed("changed between a drop target's two readings, %s: no document" % label, ["f.txt"],
                           {"f.txt": text_bytes}, None, stdin=b"\r\n", program="scrivlet-drop", change=change,
                           created={"f.txt": changed(text_bytes, change)}, stderr=said, status=1))
+    letter = "Chère Madame,\r\n".encode("utf-8") * 40000
+    body, _ = letters.expected("f.txt", letter)
+    rows.append(Fixed("the room laid out for a drop target's document is refused: the same document", ["f.txt"],
+                      {"f.txt": letter}, "fallocate:1:EOPNOTSUPP", stdin=b"\r\n", program="scrivlet-drop",
+                      created={"f.txt": letter, "f.txt.rtf": doc(body)},
+                      calls=("fallocate", "named", room_asked(len(letter)))))
     late = [(300000, ord("!"))]
     read = changed(large, late)
     rows.append(Fixed("changed past what a drop target's first reading took: no document", ["f.txt"],
@@ -381,49 +393,55 @@ def drop_target_failures():
     leaves the old document as it was, nothing beside it, and says so."""
     old = b"{\\rtf1 the old document}"
     text_bytes = "Chère Madame,\r\n".encode("utf-8") * 40000
-    press = b"Press Enter to close this window.\r\n"
     return [
         Fixed("a drop target's write meets a full disk: the old document is kept", ["letter.txt"],
               {"letter.txt": text_bytes, "letter.txt.rtf": old}, "write:1:ENOSPC", stdin=b"\r\n",
               program="scrivlet-drop", status=1,
               stderr=b"Could not write letter.txt.rtf: the disk is full; make room on it, then drop the text again;"
-                     b" the old letter.txt.rtf is kept as it was\r\n" + press),
+                     b" the old letter.txt.rtf is kept as it was\r\n"),
         Fixed("a drop target's second read fails: the old document is kept", ["letter.txt"],
               {"letter.txt": text_bytes, "letter.txt.rtf": old}, "read:2:EIO", stdin=b"\r\n",
               program="scrivlet-drop", status=1,
-              stderr=b"Could not read letter.txt; the old letter.txt.rtf is kept as it was\r\n" + press),
+              stderr=b"Could not read letter.txt; the old letter.txt.rtf is kept as it was\r\n"),
         # The document is whole, but cannot be put in the old one's place:
         # its close fails, its name cannot be made, or the old one cannot
         # be replaced (an immutable file).
         Fixed("a drop target's finished document fails to close: the old document is kept", ["letter.txt"],
               {"letter.txt": text_bytes, "letter.txt.rtf": old}, "close:1:EIO", stdin=b"\r\n",
               program="scrivlet-drop", status=1,
-              stderr=b"Could not write letter.txt.rtf; the old letter.txt.rtf is kept as it was\r\n" + press),
+              stderr=b"Could not write letter.txt.rtf; the old letter.txt.rtf is kept as it was\r\n"),
         *[Fixed("a drop target's finished document cannot be named (%s): the old document is kept" % error,
                 ["letter.txt"], {"letter.txt": text_bytes, "letter.txt.rtf": old}, "linkat:1:" + error,
                 stdin=b"\r\n", program="scrivlet-drop", status=1,
-                stderr=b"Could not write letter.txt.rtf" + reason + b"; the old letter.txt.rtf is kept as it was\r\n"
-                       + press)
+                stderr=b"Could not write letter.txt.rtf" + reason + b"; the old letter.txt.rtf is kept as it was\r\n")
           for error, reason in (("EACCES", b": you are not allowed to write in its folder; copy the text to a folder"
                                            b" of your own, such as Documents, and drop it from there"),
                                 ("EXDEV", b""),
-                                ("EROFS", b": you are not allowed to write in its folder; copy the text to a folder"
-                                          b" of your own, such as Documents, and drop it from there"))],
+                                ("EROFS", b": the disk is read-only; copy the text to a disk you may write to, then"
+                                          b" drop the text again"))],
         Fixed("a drop target cannot replace an immutable old document: it is kept", ["letter.txt"],
               {"letter.txt": text_bytes, "letter.txt.rtf": old}, "rename:1:EPERM", stdin=b"\r\n",
               program="scrivlet-drop", status=1,
               stderr=b"Could not write letter.txt.rtf: you are not allowed to write in its folder; copy the text to a"
                      b" folder of your own, such as Documents, and drop it from there; the old letter.txt.rtf is kept"
-                     b" as it was\r\n" + press),
+                     b" as it was\r\n"),
         # Read once, as UTF-8 throughout, and written meanwhile past what was
         # read so far: the document would be of neither version.
         Fixed("a drop target's text is written while it is read: the old document is kept", ["letter.txt"],
               {"letter.txt": text_bytes, "letter.txt.rtf": old}, "read:1:change", stdin=b"\r\n",
               program="scrivlet-drop", status=1, change=[(500000, ord("!"))],
               created={"letter.txt": text_bytes[:500000] + b"!" + text_bytes[500001:]},
-              stderr=b"Could not read letter.txt: it changed while it was read; convert it again once it is saved;"
-                     b" the old letter.txt.rtf is kept as it was\r\n" + press),
+              stderr=b"Could not read letter.txt: it changed while it was read; drop it again once it is saved;"
+                     b" the old letter.txt.rtf is kept as it was\r\n"),
     ]
+
+
+def room_asked(size):
+    """The room the program asks to lay out for the document of a large
+    text of `size` bytes: a quarter more, where the tests' folder is on
+    ext4, the one file system it lays room out on."""
+    kind = subprocess.run(["stat", "-f", "-c", "%T", tempfile.gettempdir()], capture_output=True, text=True)
+    return [size + size // 4] if kind.stdout.strip() == "ext2/ext3" else []
 
 
 def fixed_rows():
@@ -438,6 +456,9 @@ def fixed_rows():
               calls=("write", 1, [sum(len(document(small[n])) for n in "abc")])),
         Fixed("a document over 1 MiB starts with a write of exactly 1 MiB", ["-", "long"], {"long": long_doc}, None,
               created={"long.rtf": document(long_doc)}, calls=("write", "named", [piece, piece])),
+        Fixed("the room laid out for a document is refused: the same document", ["-", "long"], {"long": long_doc},
+              "fallocate:1:ENOSPC", created={"long.rtf": document(long_doc)},
+              calls=("fallocate", "named", room_asked(len(long_doc)))),
         Fixed("a file is read in requests of exactly 256 KiB", ["-", "long"], {"long": long_doc}, None,
               created={"long.rtf": document(long_doc)}, calls=("read", "named", [READ_BLOCK] * 5)),
         Fixed("the second read of a 300,000-byte file fails: the first 262,144 characters", ["-", "letters"],

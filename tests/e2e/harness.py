@@ -122,6 +122,9 @@ NAME_BYTES = "names written in messages byte for byte"
 ANSI_MESSAGES = "names written in messages in the Windows ANSI code page 1252"
 MODES = "file modes made by the umask"
 X86_64_CPUS = "x86-64 processors that qemu-x86_64 emulates"
+UTF8_COMMAND = "scrivlet-utf8, which is built for Linux alone"
+PATH_LIMIT = "a limit of 4096 bytes on a path, as Linux has"
+WINDOWS_FILES = "Windows's rules for names, its drives and its read-only attribute"
 
 
 @dataclass
@@ -158,6 +161,8 @@ def fixtures_used(case):
         used.add(LINKS)
     if case.closed:
         used.add(CLOSED_DESCRIPTORS)
+    if case.program == "scrivlet-utf8":
+        used.add(UTF8_COMMAND)
     if isinstance(case.stdout_to, BrokenPipe) and not case.stdout_to.sigpipe_ignored:
         used.add(SIGPIPE)
     if isinstance(case.stdin, NonBlockingPipeIn) or isinstance(case.stdout_to, LateNonBlockingPipeOut):

@@ -13,13 +13,25 @@ Unicode's data, never from the program's tables:
 - the line a drop target writes, and the words of the page's row.
 
 The fallback, for a reader without Unicode: none for a default-ignorable
-character (Unicode's DerivedCoreProperties, from Debian's unicode-data); a
-space for a space separator, Mac Roman's no-break space for one that does not
-break; for a letter, the Mac Roman letter of its canonical decomposition with
-the most of its marks, else the letter its name says it is drawn from with a
-stroke, a bar or a hook; for a compatibility form of one character other than
-a superscript, a subscript, a fraction or a square, that character's; the
-ASCII form of the minus sign, the hyphen and the prime; else ?."""
+character (Unicode's DerivedCoreProperties, from Debian's unicode-data) or a
+combining mark; a space for a space separator, Mac Roman's no-break space for
+one that does not break; for a letter, the Mac Roman letter of its canonical
+decomposition with the most of its marks, else the letter its name says it is
+drawn from with a stroke, a bar or a hook; for a decimal digit, its ASCII
+digit; for a compatibility form of one character other than a superscript, a
+subscript, a fraction or a square, that character's; the ASCII form of the
+minus sign, the hyphen, the prime and the multiplication sign; else ?. A
+fallback that RTF would read as a control symbol ({, }, \\) is written as its
+hex escape.
+
+A paragraph whose first character of a direction (Unicode's bidirectional
+classes L, R and AL) runs right to left is written as one from there to its
+end: \\rtlpar\\qr\\rtlch before that character, \\pard\\ltrch after its \\par.
+
+A text that looked like UTF-8 but has bytes that are not keeps UTF-8 where
+those bytes are no more than half the bytes of its UTF-8 characters beyond
+ASCII: each is read in Windows-1252. Where all its bytes beyond ASCII are
+such, it is Windows-1252; else it is read again, as Windows-1252."""
 
 import codecs
 import itertools
@@ -43,7 +55,7 @@ def _default_ignorable():
 IGNORABLE = _default_ignorable()
 NO_BREAK_SPACE = b"\xca"
 TIMES_LIKE_FORMS = ("<super>", "<sub>", "<fraction>", "<square>")
-PLAIN = {"\u2010": b"-", "\u2212": b"-", "\u2032": b"'"}
+PLAIN = {"\u2010": b"-", "\u2212": b"-", "\u2032": b"'", "\u00d7": b"x"}
 
 
 def in_mac_roman(char):
@@ -67,10 +79,13 @@ def letter_of_name(char):
     name = unicodedata.name(char, "")
     with_part = re.fullmatch(r"(.* LETTER .+?) WITH (.*)", name)
     barred = re.fullmatch(r"(.* LETTER) BARRED (.*)", name)
+    ends_barred = re.fullmatch(r"(.* LETTER \S+) (?:BAR|STROKE)", name)
     if with_part and {"STROKE", "BAR", "HOOK"} & set(with_part.group(2).split()):
         plain = with_part.group(1)
     elif barred:
         plain = barred.group(1) + " " + barred.group(2)
+    elif ends_barred:
+        plain = ends_barred.group(1)
     else:
         return None
     try:
@@ -82,12 +97,14 @@ def letter_of_name(char):
 def fallback(char):
     """The Mac Roman bytes a reader without Unicode shows for a character
     Mac Roman lacks: b"" for none."""
-    if ord(char) in IGNORABLE:
-        return b""
     category = unicodedata.category(char)
+    if ord(char) in IGNORABLE or category.startswith("M"):
+        return b""
     decomposition = unicodedata.decomposition(char)
     if category == "Zs":
         return NO_BREAK_SPACE if decomposition.startswith("<noBreak>") else b" "
+    if category == "Nd":
+        return str(unicodedata.decimal(char)).encode("ascii")
     if category.startswith("L"):
         found = letter_of_marks(char) or letter_of_name(char)
         if found:
@@ -132,7 +149,8 @@ def char_rtf(char):
     if char in RTF_WORDS:
         return RTF_WORDS[char]
     code, shown = ord(char), fallback(char)
-    after = b"" if not shown else b" " + byte_rtf(shown[0])
+    hex_escaped = {b"{": b"\\'7B", b"}": b"\\'7D", b"\\": b"\\'5C"}
+    after = b"" if not shown else b" " + hex_escaped.get(shown, byte_rtf(shown[0]))
     if code <= 0xFFFF:
         return b"\\u" + unit(code) + after if shown else b"{\\uc0\\u" + unit(code) + b"}"
     high, low = 0xD800 + ((code - 0x10000) >> 10), 0xDC00 + ((code - 0x10000) & 0x3FF)
@@ -171,9 +189,80 @@ def utf16_by_zeros(data):
     return None
 
 
+UTF8_LENGTHS = [(0xC2, 0xDF, 2), (0xE0, 0xEF, 3), (0xF0, 0xF4, 4)]
+
+
+def utf8_length(lead):
+    return next((n for low, high, n in UTF8_LENGTHS if low <= lead <= high), 0)
+
+
+def utf8_with_strays(body, fallback_codec):
+    """UTF-8 where it is, each byte that is not a stray read in the fallback
+    (a byte it has no character for being no character at all); a
+    character cut by the text's end, after bytes beyond ASCII and no stray,
+    bytes that are no character. Returns the characters, the strays, the
+    first stray's place (byte, character) or None, and the runs of bytes
+    that are no character."""
+    chars, strays, first, runs, i = [], 0, None, [], 0
+    while i < len(body):
+        b = body[i]
+        n = 1 if b < 0x80 else utf8_length(b)
+        try:
+            chars.append(body[i:i + n].decode("utf-8") if n else None)
+        except UnicodeDecodeError:
+            chars.append(None)
+        if chars[-1] is not None and len(chars[-1]) == 1:
+            i += n
+            continue
+        chars.pop()
+        cut = n and i + n > len(body)
+        if cut:
+            try:
+                body[i:].decode("utf-8")
+            except UnicodeDecodeError as error:
+                cut = error.reason == "unexpected end of data"
+        if cut and first is None and any(x >= 0x80 for x in body[:i]):
+            runs.append((i, len(body)))
+            chars.append(BROKEN)
+            break
+        if first is None:
+            first = (i, len(chars))
+        stray, size = fallback_character(body, i, fallback_codec)
+        if stray:
+            chars.append(stray)
+            strays += size
+        else:
+            runs.append((i, i + size))
+            chars.append(BROKEN)
+        i += size
+    return "".join(chars), strays, first, runs
+
+
+def fallback_character(body, i, codec):
+    """The fallback's character at body[i], and its bytes: a lead byte of a
+    code page of pairs takes the byte after it, where that could go on it;
+    the character is empty where the bytes are none."""
+    try:
+        return body[i:i + 1].decode(codec), 1
+    except UnicodeDecodeError as error:
+        if error.reason != "incomplete multibyte sequence" or i + 1 >= len(body) or body[i + 1] < 0x40:
+            return "", 1
+    try:
+        return body[i:i + 2].decode(codec), 2
+    except UnicodeDecodeError:
+        return "", 2
+
+
+def line_of(text, at):
+    """The line of text[at], from 1: CR LF, a lone CR, LF and U+2029 end one."""
+    before = text[:at]
+    return 1 + before.count("\n") + before.count("\r") - before.count("\r\n") + before.count("\u2029")
+
+
 def read_as_saved(data, fallback_codec="cp1252", reading="as-saved"):
     """(text, how): the text as read, and what a reader of it is told."""
-    how = {"encoding": None, "found": None, "at": None, "beyond_ascii": False, "ctrl_z": None, "after": 0}
+    how = {"encoding": None, "found": None, "at": None, "line": None, "strays": 0, "beyond_ascii": False,
+           "ctrl_z": None, "after": 0}
     codec, start = "utf-8", 0
     if reading == "windows-1252":
         codec, how["found"] = "cp1252", "asked"
@@ -195,28 +284,50 @@ def read_as_saved(data, fallback_codec="cp1252", reading="as-saved"):
             break
     body = data[start:end]
     if how["found"] is None:
-        try:
-            body.decode("utf-8")
-            how["found"] = "utf-8"
-        except UnicodeDecodeError as error:
-            at = start + error.start
-            beyond_ascii = any(b >= 0x80 for b in body[:error.start])
-            # A character cut by the text's end, after characters beyond
-            # ASCII, leaves the text UTF-8.
-            if error.reason == "unexpected end of data" and beyond_ascii:
-                how["found"] = "utf-8"
+        text, strays, first, runs = utf8_with_strays(body, fallback_codec)
+        high = sum(1 for b in body if b >= 0x80)
+        utf8 = high - strays - sum(b - a for a, b in runs)
+        how["found"] = "utf-8"
+        if first is not None:
+            how["at"], how["line"], how["strays"] = start + first[0], line_of(text, first[1]), strays
+            if utf8 <= 0:
+                how["found"], codec = "not utf-8", fallback_codec
+            elif 2 * strays > utf8:
+                how["found"], codec = "contradicted", fallback_codec
+                text, runs = decoded(body, codec)
             else:
-                how["found"], how["at"], codec = "contradicted" if beyond_ascii else "not utf-8", at, fallback_codec
-    text, runs = decoded(body, codec)
+                how["found"] = "strays"
+    else:
+        text, runs = decoded(body, codec)
     how["encoding"] = codec
     how["broken"] = [(start + a, start + b) for a, b in runs]
+    how["broken_line"] = line_of(text, text.index(BROKEN)) if BROKEN in text else None
+    how["ctrl_z_line"] = line_of(text, len(text))
     how["beyond_ascii"] = any(b >= 0x80 for b in body) if not utf16 else any(ord(c) >= 0x80 for c in text)
     text = text.replace("\r\n", "\n").replace("\r", "\n").replace("\u2029", "\n")
     return unicodedata.normalize("NFC", text), how
 
 
 def body_of_text(text):
-    return b"".join(char_rtf(c) for c in text)
+    """The body of the text's document: each paragraph whose first character
+    of a direction runs right to left written as one from there to its end."""
+    out, direction = [], None
+    for char in text:
+        if char == "\n":
+            out.append(char_rtf(char))
+            if direction == "R":
+                out.append(b"\\pard\\ltrch ")
+            direction = None
+            continue
+        if direction is None:
+            strong = unicodedata.bidirectional(char)
+            if strong in ("R", "AL"):
+                out.append(b"\\rtlpar\\qr\\rtlch ")
+                direction = "R"
+            elif strong == "L":
+                direction = "L"
+        out.append(char_rtf(char))
+    return b"".join(out)
 
 
 def grouped(count):
@@ -238,53 +349,61 @@ def fallback_shown(char):
     return {b" ": "space", NO_BREAK_SPACE: "no-break space"}.get(found, found.decode("mac_roman"))
 
 
-ENCODING_NAMES = {"utf-8": "UTF-8", "utf-16-le": "UTF-16, little-endian", "utf-16-be": "UTF-16, big-endian",
-                  "cp1252": "Windows-1252"}
+ENCODING_NAMES = {"utf-8": "UTF-8", "utf-16-le": "UTF-16 LE", "utf-16-be": "UTF-16 BE", "cp1252": "Windows-1252"}
 
 
-def words(text, how, code_page_name=None):
-    """The words after "NAME: " on a drop target, or on the page's row."""
-    name = code_page_name or ENCODING_NAMES[how["encoding"]]
-    plain_name = "UTF-16" if how["encoding"].startswith("utf-16") else name
-    if how["found"] == "contradicted":
-        said = "not UTF-8 throughout (byte %s is no part of a character), so read as %s" % (grouped(how["at"] + 1),
-                                                                                            name)
-    elif how["found"] == "zeros":
-        said = "read as %s, as its zero bytes show (it has no byte order mark)" % name
-    elif how["found"] == "utf-8" and not how["beyond_ascii"]:
-        said = "read as ASCII"
-    else:
-        said = "read as " + plain_name
+def notes(how, code_page_name=None, face="drop"):
+    """The notes a drop target writes after "NAME: " (face "drop"), or the
+    page and scrivlet-utf8 ("convert"), each a thing to act on."""
+    fallback = code_page_name or ENCODING_NAMES[how["encoding"]]
+    save = "save the text as UTF-8 and %s it again" % ("drop" if face == "drop" else "convert")
+    said = []
+    found = how["found"]
+    if found == "zeros":
+        said.append("read as %s, which it looks like, though it does not say so; if its document looks wrong, %s"
+                    % (ENCODING_NAMES[how["encoding"]], save))
+    elif found == "not utf-8":
+        said.append("not saved as UTF-8 (line %s is not), so read as %s; if letters look wrong, %s"
+                    % (grouped(how["line"]), fallback, save))
+    elif found == "contradicted":
+        said.append("mostly not UTF-8 (from line %s on), so read as %s; if letters look wrong, %s"
+                    % (grouped(how["line"]), fallback, save))
+    elif found == "strays":
+        stray_name = code_page_name or "Windows-1252"
+        if how["strays"] == 1:
+            said.append("read as UTF-8 but for one byte on line %s, read as %s; check the letter there"
+                        % (grouped(how["line"]), stray_name))
+        else:
+            said.append("read as UTF-8 but for %s bytes from line %s on, read as %s; check the letters there"
+                        % (grouped(how["strays"]), grouped(how["line"]), stray_name))
     if how["after"]:
-        said += "; a Ctrl-Z ends the text at byte %s: %s left out" % (
-            grouped(how["ctrl_z"] + 1),
-            "the byte after it is" if how["after"] == 1 else "the %s bytes after it are" % grouped(how["after"]))
+        said.append("the text ends at a Ctrl-Z on line %s, as old programs ended a text; %s left out" % (
+            grouped(how["ctrl_z_line"]),
+            "the byte after it is" if how["after"] == 1 else "the %s bytes after it are" % grouped(how["after"])))
     broken = sum(b - a for a, b in how["broken"])
-    if broken:
-        first = how["broken"][0][0] + 1
-        said += "; %s no part of a character (%s), written as U+FFFD (?)" % (
-            "1 byte is" if broken == 1 else "%s bytes are" % grouped(broken),
-            ("byte %s" if broken == 1 else "the first is byte %s") % grouped(first))
-    kept = [c for c in text if not in_mac_roman(c) and c not in RTF_WORDS and c != BROKEN]
-    if kept:
-        listed = []
-        order = list(dict.fromkeys(kept))
-        for char in order[:10]:
-            count = kept.count(char)
-            listed.append("%s%s (%s)" % (shown(char), " \u00d7" + grouped(count) if count > 1 else "",
-                                         fallback_shown(char)))
-        said += "; %s kept as Unicode, with a fallback for readers without it: %s" % (
-            "1 character Mac Roman lacks is" if len(kept) == 1 else
-            "%s characters Mac Roman lacks are" % grouped(len(kept)), ", ".join(listed))
-        if len(order) > 10:
-            said += ", and %s more" % grouped(len(order) - 10)
+    if broken == 1:
+        said.append("a byte on line %s is no character, and is written as \ufffd" % grouped(how["broken_line"]))
+    elif broken:
+        said.append("%s bytes are no character (the first on line %s), and are written as \ufffd"
+                    % (grouped(broken), grouped(how["broken_line"])))
     return said
 
 
-def worth_a_line(text, how):
-    """Whether a drop target writes a line for the file."""
-    kept = any(not in_mac_roman(c) and c not in RTF_WORDS and c != BROKEN for c in text)
-    return bool(kept or how["broken"] or how["after"] or how["found"] in ("zeros", "contradicted"))
+def details(text):
+    """The page's details: a heading, and each character Mac Roman lacks
+    that the document keeps as Unicode with its count and fallback; None
+    where there are none."""
+    kept = [c for c in text if not in_mac_roman(c) and c not in RTF_WORDS and c != BROKEN]
+    if not kept:
+        return None
+    order = list(dict.fromkeys(kept))
+    items = ["%s%s (%s)" % (shown(c), " \u00d7" + grouped(kept.count(c)) if kept.count(c) > 1 else "",
+                            fallback_shown(c)) for c in order[:10]]
+    if len(order) > 10:
+        items.append("and %s more" % grouped(len(order) - 10))
+    heading = "%s, kept as Unicode, and what a reader without Unicode shows of each" % (
+        "1 character Mac Roman lacks" if len(kept) == 1 else "%s characters Mac Roman lacks" % grouped(len(kept)))
+    return heading, items
 
 
 # Each text: a name, and its bytes.
@@ -343,6 +462,11 @@ def texts():
     rows.append(("mac-lines.txt", b"classic\rMac\rline ends\r"))
     rows.append(("cr-before-lf.txt", b"\nhello\r"))
     rows.append(("broken.txt", "café ".encode("utf-8") + b"\xe9t\xe9\r\n"))
+    # Either side of the rule for stray bytes: as many as half the bytes of
+    # the UTF-8 letters, each read as Windows-1252 in a text kept as UTF-8;
+    # one more, and the whole text is read as Windows-1252.
+    rows.append(("strays-half.txt", "Café crème\r\n".encode("utf-8") + b"pasted \x93quoted\x94\r\n"))
+    rows.append(("strays-most.txt", "Café crème\r\n".encode("utf-8") + b"pasted \x93quoted\x94 \x85\r\n"))
     rows.append(("cut-short.txt", "café au lait, à Łódź".encode("utf-8")[:-1]))
     rows.append(("cut-ascii.txt", b"plain until the last byte \xe9"))
     rows.append(("invalid-marked.txt", b"\xef\xbb\xbf" + "é ab ".encode("utf-8") + b"\xe9 cd\xe9"))
@@ -352,17 +476,21 @@ def texts():
     return rows
 
 
-def expected(name, data, fallback_codec="cp1252", code_page_name=None):
-    """The document's body, and the line's words (None where a drop target
-    writes no line)."""
+def expected(name, data, fallback_codec="cp1252", code_page_name=None, face="drop"):
+    """The document's body, and the notes a drop target writes for it."""
     text, how = read_as_saved(data, fallback_codec)
-    said = words(text, how, code_page_name)
-    return body_of_text(text), said if worth_a_line(text, how) else None
+    return body_of_text(text), notes(how, code_page_name, face)
 
 
-def page_words(name, data):
+def page_lines(name, data):
+    """What the page's converter says of the text: its notes, then its
+    details."""
     text, how = read_as_saved(data)
-    return words(text, how)
+    lines = ["note: " + note for note in notes(how, face="convert")]
+    found = details(text)
+    if found:
+        lines += ["details: " + found[0]] + ["kept: " + item for item in found[1]]
+    return lines
 
 
 if __name__ == "__main__":
@@ -372,6 +500,7 @@ if __name__ == "__main__":
     import sys
     for name, data in texts():
         body, _ = expected(name, data)
-        for suffix, content in (("", data), (".body", body), (".said", page_words(name, data).encode("utf-8"))):
+        said = "".join(line + "\n" for line in page_lines(name, data)).encode("utf-8")
+        for suffix, content in (("", data), (".body", body), (".said", said)):
             with open(os.path.join(sys.argv[1], name + suffix), "wb") as f:
                 f.write(content)

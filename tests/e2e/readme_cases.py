@@ -38,7 +38,7 @@ NOTES_TRANSLITERATED = NOTES_TEXT.replace("Ł", "L").replace("日本語", "???")
 NOTES_UP_TO_LACK = NOTES_TEXT[:NOTES_TEXT.index("Ł")].encode("mac_roman")
 # What the program for UTF-8 text makes of the notes: the document's body
 # and its line.
-NOTES_BODY, NOTES_READING = letters.expected("notes.txt", NOTES)
+NOTES_BODY, NOTES_SAID = letters.expected("notes.txt", NOTES, face="convert")
 DRAFT = b"A draft\r\nof two lines\r\n"
 FOLDER = {"notes.txt": NOTES, "draft.txt": DRAFT}
 
@@ -80,8 +80,7 @@ COMMANDS = {
         Promise(created={"notes.mac": NOTES_UP_TO_LACK}, status=1,
                 stderr=b"iconv: illegal input sequence at position %d\n" % NOTES.index("Ł".encode("utf-8"))),
     "scrivlet-utf8 notes.txt": Promise(created={"notes.txt.rtf": doc(NOTES_BODY)},
-                                       stderr=("notes.txt: " + NOTES_READING +
-                                               "\r\nPress Enter to close this window.\r\n").encode("utf-8")),
+                                       stderr="".join("notes.txt: " + note + "\r\n" for note in NOTES_SAID).encode()),
     "scrivlet - notes.txt missing.txt 2>&1 | tr -d '\\r'":
         Promise(stdout=b"Could not open missing.txt\n", created={"notes.txt.rtf": document(NOTES)}),
 }

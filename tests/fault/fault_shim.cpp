@@ -1,10 +1,10 @@
 // Makes calls of a run fail, for the fault-injection test. Preloaded into the
 // built program (LD_PRELOAD), it stands in for the C library's read, write,
-// close, ftruncate, open, poll, linkat and rename, which the program reaches
-// the system through:
+// close, ftruncate, fallocate, open, poll, linkat and rename, which the
+// program reaches the system through:
 //
 //   SCRIVLET_FAULT=OP:N:KIND[,OP:N:KIND...], OP one of read, write, close,
-//   ftruncate, open, poll, linkat, rename
+//   ftruncate, fallocate, open, poll, linkat, rename
 //       the Nth call of OP (from 1) fails: KIND is an errno name such as
 //       EIO, ENOSPC or EPERM (the call does nothing and fails with it), or
 //       short (a read or write does half of what it was asked, at least a
@@ -37,8 +37,8 @@
 
 namespace {
 
-enum class Op { Read, Write, Close, Truncate, Open, Poll, Link, Rename, Count };
-const char* const kOpNames[] = {"read", "write", "close", "ftruncate", "open", "poll", "linkat", "rename"};
+enum class Op { Read, Write, Close, Truncate, Reserve, Open, Poll, Link, Rename, Count };
+const char* const kOpNames[] = {"read", "write", "close", "ftruncate", "fallocate", "open", "poll", "linkat", "rename"};
 
 struct Fault {
     Op op = Op::Count;  // none
@@ -74,6 +74,10 @@ int real_ftruncate(int fd, off_t length) {
     static auto call = next_symbol<int (*)(int, off_t)>("ftruncate");
     return call(fd, length);
 }
+int real_fallocate(int fd, int mode, off_t offset, off_t length) {
+    static auto call = next_symbol<int (*)(int, int, off_t, off_t)>("fallocate");
+    return call(fd, mode, offset, length);
+}
 int real_open(const char* path, int flags, mode_t mode) {
     static auto call = next_symbol<int (*)(const char*, int, ...)>("open");
     return call(path, flags, mode);
@@ -101,11 +105,11 @@ const struct {
     const char* name;
     int error;
 } kErrnoNames[] = {
-    ERRNO_NAME(EIO),    ERRNO_NAME(ENOSPC),       ERRNO_NAME(EPERM),   ERRNO_NAME(EFBIG),  ERRNO_NAME(EDQUOT),
-    ERRNO_NAME(EINTR),  ERRNO_NAME(EAGAIN),       ERRNO_NAME(EBADF),   ERRNO_NAME(EINVAL), ERRNO_NAME(EACCES),
-    ERRNO_NAME(EROFS),  ERRNO_NAME(EPIPE),        ERRNO_NAME(ENOMEM),  ERRNO_NAME(ENXIO),  ERRNO_NAME(ESTALE),
-    ERRNO_NAME(EISDIR), ERRNO_NAME(ENOENT),       ERRNO_NAME(ETXTBSY), ERRNO_NAME(EXDEV),  ERRNO_NAME(EMFILE),
-    ERRNO_NAME(ENFILE), ERRNO_NAME(ENAMETOOLONG),
+    ERRNO_NAME(EIO),    ERRNO_NAME(ENOSPC),       ERRNO_NAME(EPERM),      ERRNO_NAME(EFBIG),  ERRNO_NAME(EDQUOT),
+    ERRNO_NAME(EINTR),  ERRNO_NAME(EAGAIN),       ERRNO_NAME(EBADF),      ERRNO_NAME(EINVAL), ERRNO_NAME(EACCES),
+    ERRNO_NAME(EROFS),  ERRNO_NAME(EPIPE),        ERRNO_NAME(ENOMEM),     ERRNO_NAME(ENXIO),  ERRNO_NAME(ESTALE),
+    ERRNO_NAME(EISDIR), ERRNO_NAME(ENOENT),       ERRNO_NAME(ETXTBSY),    ERRNO_NAME(EXDEV),  ERRNO_NAME(EMFILE),
+    ERRNO_NAME(ENFILE), ERRNO_NAME(ENAMETOOLONG), ERRNO_NAME(EOPNOTSUPP),
 };
 #undef ERRNO_NAME
 
@@ -239,6 +243,12 @@ extern "C" int close(int fd) {
 extern "C" int ftruncate(int fd, off_t length) {
     return logged(Op::Truncate, fd, static_cast<size_t>(length),
                   failed_or_made(Op::Truncate, [&] { return real_ftruncate(fd, length); }));
+}
+
+// For SIZE, the length laid out.
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
+    return logged(Op::Reserve, fd, static_cast<size_t>(length),
+                  failed_or_made(Op::Reserve, [&] { return real_fallocate(fd, mode, offset, length); }));
 }
 
 extern "C" int open(const char* path, int flags, ...) {

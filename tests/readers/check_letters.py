@@ -4,7 +4,9 @@ as saved (a drop target, natively or under Wine, or the page), read back by
 real readers:
 
 - LibreOffice must read each document as the text itself, in canonical
-  composition (NFC), its line ends as lines;
+  composition (NFC), its line ends as lines, and lay out a paragraph that
+  begins in Hebrew or Arabic right to left, aligned right, and the others
+  left to right (the paragraphs of the ODT it writes of the document);
 - a reader without Unicode, which skips every \\uN and shows what follows it,
   must find the fallback text that Unicode's data gives (tests/e2e/letters.py
   works it out from Python's unicodedata and mac_roman codec).
@@ -17,6 +19,7 @@ real readers:
 import os
 import re
 import shlex
+import zipfile
 import shutil
 import subprocess
 import sys
@@ -64,7 +67,8 @@ def as_read(name):
 # What a reader that knows no Unicode makes of a document's body: it skips
 # the control words it does not know (\uc, \u) with the space that ends
 # them, and a group of nothing but those.
-WORDS = {b"\\par": b"\n", b"\\tab": b"\t", b"\\page": b"\f", b"\\line": b"\n"}
+WORDS = {b"\\par": b"\n", b"\\tab": b"\t", b"\\page": b"\f", b"\\line": b"\n", b"\\rtlpar": b"", b"\\qr": b"",
+         b"\\rtlch": b"", b"\\pard": b"", b"\\ltrch": b""}
 
 
 def without_unicode(body):
@@ -95,6 +99,33 @@ def without_unicode(body):
     return out.decode("mac_roman")
 
 
+RIGHT_TO_LEFT = {"hebrew", "arabic"}
+
+
+def soffice_directions(folder, documents):
+    """For each document, how LibreOffice lays out each of its paragraphs, as
+    the ODT it converts the document to says: "rl" right to left and aligned
+    to the end, "lr" left to right."""
+    out = os.path.join(folder, "odt")
+    profile = "file://" + os.path.join(folder, "profile")
+    subprocess.run(["soffice", "--headless", "-env:UserInstallation=" + profile, "--convert-to", "odt",
+                    "--outdir", out] + documents, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
+    found = {}
+    for document in documents:
+        name = os.path.join(out, os.path.splitext(os.path.basename(document))[0] + ".odt")
+        with zipfile.ZipFile(name) as odt:
+            content = odt.read("content.xml").decode("utf-8")
+        styles = dict(re.findall(r'<style:style style:name="([^"]+)"[^>]*>(.*?)</style:style>', content))
+        ways = []
+        for style in re.findall(r'<text:p text:style-name="([^"]+)"', content):
+            body = styles.get(style, "")
+            rl = 'style:writing-mode="rl-tb"' in body and 'fo:text-align="end"' in body
+            ways.append("rl" if rl else "lr")
+        found[document] = ways
+    return found
+
+
 def fallback_text(text):
     """The text a reader without Unicode shows, by the rule."""
     out = ""
@@ -115,6 +146,7 @@ def check(folder, label):
         sys.exit("check_letters.py: missing soffice (Debian package libreoffice-writer-nogui)")
     documents = [os.path.join(folder, name + ".txt.rtf") for name in TEXTS]
     office = soffice_text(folder, [d for d in documents if os.path.exists(d)], "UTF8")
+    directions = soffice_directions(folder, [d for d in documents if os.path.exists(d)])
     failures = []
     for name, document in zip(TEXTS, documents):
         if not os.path.exists(document):
@@ -123,6 +155,11 @@ def check(folder, label):
         got = office.get(document)
         if got != as_read(name):
             failures.append("LibreOffice read %s as\n  %r\nnot\n  %r" % (name, got, as_read(name)))
+        # The first paragraph is the text's own; the lines after it are Latin.
+        want = ["rl" if name in RIGHT_TO_LEFT else "lr"] + ["lr"] * len(LINES)
+        if directions.get(document, [])[:len(want)] != want:
+            laid_out = directions.get(document)
+            failures.append("LibreOffice laid out %s's paragraphs as %r, not %r" % (name, laid_out, want))
         with open(document, "rb") as f:
             body = f.read().split(b"\\f0\\fs20\r\n", 1)[1][:-1]
         seen = without_unicode(body)

@@ -236,7 +236,7 @@ async function aConverterThatCannotStart(browser, url) {
   await dropFiles(page, [['a.txt', 'a']]);
   await page.waitForTimeout(200);
   const shown = await problemsShown(page);
-  const rows = await page.locator('#results li').count();
+  const rows = await page.locator('#results > li').count();
   check(shown.length === 1 && shown[0] === 'The converter could not start: TypeError: no module here.' && rows === 0,
         'a converter that cannot start: one line, no button, and no file taken: ' + shown.join(' | '));
   await context.close();
@@ -260,7 +260,7 @@ async function fitsTheWindow(browser, url) {
           element.getBoundingClientRect().right > window.innerWidth + 0.5);
       const fieldset = document.querySelector('fieldset');
       const drop = document.getElementById('drop');
-      const row = document.querySelector('#results li').getBoundingClientRect();
+      const row = document.querySelector('#results > li').getBoundingClientRect();
       const detail = document.querySelector('#results .detail').getBoundingClientRect();
       return {scroll: document.documentElement.scrollWidth, inner: window.innerWidth,
               wide: wide.map((element) => element.tagName + (element.className ? '.' + element.className : '')),
@@ -291,12 +291,27 @@ async function lettersAsSaved(page, label) {
   check(documents.size === names.length && wrong.length === 0,
         `${label}: ${names.length} texts read as saved, each document the one worked out from Unicode's data` +
             (wrong.length ? ` (not: ${wrong.join(', ')})` : ''));
-  const rows = await page.evaluate(() => [...document.querySelectorAll('#results li')].map((item) =>
-      [item.querySelector('.name').textContent, item.querySelector('.detail').textContent]));
+  // What each row says, as the converter's lines would: its notes, then the
+  // heading of its details and each character kept, each line after its
+  // kind.
+  const rows = await page.evaluate(() => [...document.querySelectorAll('#results > li')].map((item) => {
+    const lines = [...item.querySelectorAll('.notes li')].map((note) => 'note: ' + note.textContent);
+    const kept = item.querySelector('.kept');
+    if (kept) {
+      lines.push('details: ' + kept.querySelector('summary').textContent);
+      for (const each of kept.querySelectorAll('li')) lines.push('kept: ' + each.textContent);
+    }
+    return [item.querySelector('.name').textContent, lines.map((line) => line + '\n').join('')];
+  }));
   const words = new Map(rows);
-  const unsaid = names.filter((n) => words.get(n) !== 'Times-Roman; ' + readFileSync(join(folder, n + '.said'), 'utf8'));
-  check(unsaid.length === 0, `${label}: each row says how its file was read and what its document keeps` +
+  const unsaid = names.filter((n) => words.get(n) !== readFileSync(join(folder, n + '.said'), 'utf8'));
+  check(unsaid.length === 0, `${label}: each row says what to check of its document, and what it keeps` +
                                  (unsaid.length ? ` (not: ${unsaid.map((n) => n + ': ' + words.get(n)).join(' | ')})` : ''));
+  // A character of a right-to-left script is isolated, so that its count
+  // stays beside it.
+  const isolated = await page.evaluate(() => [...document.querySelectorAll('#results .kept li bdi')].every((bdi) =>
+      bdi.dir === 'auto'));
+  check(isolated, `${label}: each character kept is isolated in its list`);
 }
 
 // Texts in many scripts read as saved on the page: LibreOffice reads each

@@ -39,6 +39,30 @@ const unsigned char* plain_ascii_end(const unsigned char* from, const unsigned c
     return from;
 }
 
+// How many of bytes[0, size) a test passes, a chunk at a time.
+template <typename ChunkTest, typename ByteTest>
+std::uint64_t count_passing(const unsigned char* bytes, std::size_t size, ChunkTest chunk_test, ByteTest byte_test) {
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+    for (; size - at >= kChunkSize; at += kChunkSize) {
+        count += static_cast<std::uint64_t>(__builtin_popcount(movemask(chunk_test(load_chunk(bytes + at)))));
+    }
+    for (; at < size; ++at) count += byte_test(bytes[at]) ? 1 : 0;
+    return count;
+}
+
+std::uint64_t count_line_feeds(const unsigned char* bytes, std::size_t size) {
+    const Chunk lf = Chunk{} + kLF;
+    return count_passing(
+        bytes, size, [&](Chunk chunk) { return chunk == lf; }, [](unsigned char byte) { return byte == kLF; });
+}
+
+std::uint64_t count_high_bytes(const unsigned char* bytes, std::size_t size) {
+    const Chunk high = Chunk{} + 0x7F;
+    return count_passing(
+        bytes, size, [&](Chunk chunk) { return chunk > high; }, [](unsigned char byte) { return byte > 0x7F; });
+}
+
 // Whether the eight bytes at `bytes` are all ASCII.
 bool ascii_word(const unsigned char* bytes) {
     std::uint64_t word;
@@ -85,9 +109,24 @@ struct Decoder::Pass {
     std::uint16_t pending_entry;
     // The bytes a pending U+FFFD stands for; 0 for a character of the text.
     std::uint64_t pending_broken;
+    // The bytes a pending character was read from in the fallback, as a
+    // stray in UTF-8; and those of the segment's.
+    std::uint64_t pending_stray;
+    std::uint64_t segment_stray;
     bool in_segment;
     char32_t segment[kSegmentMost];
     std::size_t segment_size;
+    // Where in this call's text the first stray, the first U+FFFD and the
+    // Ctrl-Z that ended the text were written, or -1: their lines are
+    // counted from there.
+    std::ptrdiff_t stray_out;
+    std::ptrdiff_t broken_out;
+    std::ptrdiff_t ctrl_z_out;
+};
+
+struct Decoder::ByteCharacter {
+    char32_t code;     // 0 where the byte, or pair, is none
+    std::size_t size;  // 0 where a pair waits for its second byte
 };
 
 void start_decoding(Decoder& d, Reading reading, Encoding fallback, const CodePage* code_page) {
@@ -98,6 +137,9 @@ void start_decoding(Decoder& d, Reading reading, Encoding fallback, const CodePa
     d.offset_ = 0;
     d.mark_left_ = 0;
     d.beyond_ascii_ = false;
+    d.lines_ = 0;
+    d.high_bytes_ = 0;
+    d.stray_found_ = false;
     d.outcome_ = ReadingOutcome{};
     d.tentative_ = reading == Reading::AsSaved;
     d.outcome_.encoding = reading == Reading::Windows1252 ? Encoding::Windows1252 : Encoding::Utf8;
@@ -132,11 +174,13 @@ void choose_encoding(Decoder& d, const unsigned char* first, std::size_t size) {
 
 void decode_again_in_fallback(Decoder& d) {
     std::uint64_t at = d.outcome_.contradicted_at;
+    std::uint64_t line = d.outcome_.contradicted_line;
     start_decoding(d, d.reading_, d.fallback_, d.code_page_);
     d.tentative_ = false;
     d.outcome_.encoding = d.fallback_;
     d.outcome_.found = Found::Contradicted;
     d.outcome_.contradicted_at = at;
+    d.outcome_.contradicted_line = line;
 }
 
 DecoderState decoder_state(const Decoder& d) { return d.state_; }
@@ -162,8 +206,12 @@ void put(unsigned char*& out, char32_t code, std::uint16_t entry) {
 void Decoder::commit_pending(Pass& p) {
     if (!p.pending) return;
     p.pending = false;
+    outcome_.stray_bytes += p.pending_stray;
     if (p.pending_broken == 0) return;
-    if (outcome_.broken_bytes == 0) outcome_.first_broken = offset_ + static_cast<std::uint64_t>(p.safe_in - p.start);
+    if (outcome_.broken_bytes == 0) {
+        outcome_.first_broken = offset_ + static_cast<std::uint64_t>(p.safe_in - p.start);
+        p.broken_out = p.safe_out - p.out_start;
+    }
     outcome_.broken_bytes += p.pending_broken;
 }
 
@@ -172,8 +220,10 @@ void Decoder::flush_segment(Pass& p) {
     char32_t composed[kComposedMost];
     std::size_t count = compose_segment(p.segment, p.segment_size, composed);
     for (std::size_t i = 0; i < count; ++i) put(p.out, composed[i], letter_of(composed[i]));
+    outcome_.stray_bytes += p.segment_stray;
     p.in_segment = false;
     p.segment_size = 0;
+    p.segment_stray = 0;
 }
 
 // Everything before `at` is final.
@@ -187,8 +237,8 @@ void Decoder::finish_pending(Pass& p) {
 
 // Takes one decoded character, which begins at `at`; `broken` is the number
 // of bytes that are no character where it stands for them, 0 for a
-// character of the text.
-void Decoder::take(Pass& p, char32_t code, const unsigned char* at, std::uint64_t broken) {
+// character of the text; `stray`, those of a stray in UTF-8.
+void Decoder::take(Pass& p, char32_t code, const unsigned char* at, std::uint64_t broken, Stray stray) {
     if (code == kParagraphSeparator) code = kLF;
     std::uint16_t entry = letter_of(code);
     if (starts_anew(entry)) {
@@ -200,8 +250,10 @@ void Decoder::take(Pass& p, char32_t code, const unsigned char* at, std::uint64_
         p.pending_code = code;
         p.pending_entry = entry;
         p.pending_broken = broken;
+        p.pending_stray = stray.bytes;
         return;
     }
+    p.segment_stray += stray.bytes;
     if (!p.in_segment) {
         p.in_segment = true;
         p.segment_size = 0;
@@ -209,6 +261,7 @@ void Decoder::take(Pass& p, char32_t code, const unsigned char* at, std::uint64_
             // The pending character begins the segment.
             p.out = p.safe_out;
             p.segment[p.segment_size++] = p.pending_code;
+            p.segment_stray += p.pending_stray;
             p.pending = false;
         } else {
             // A U+FFFD joins nothing: a mark after it begins a segment alone.
@@ -233,6 +286,7 @@ void Decoder::end_text(Pass& p, const unsigned char* at) {
     state_ = DecoderState::Ended;
     outcome_.ctrl_z = true;
     outcome_.ctrl_z_at = offset_ + static_cast<std::uint64_t>(at - p.start);
+    p.ctrl_z_out = p.out - p.out_start;
 }
 
 // ASCII as it is, up to a CR, a Ctrl-Z or a byte above 127; or the CR or
@@ -252,6 +306,7 @@ bool Decoder::ascii_run(Pass& p) {
         p.pending_code = run_end[-1];
         p.pending_entry = letter_of(p.pending_code);
         p.pending_broken = 0;
+        p.pending_stray = 0;
         p.in = run_end;
         return true;
     }
@@ -268,24 +323,31 @@ bool Decoder::ascii_run(Pass& p) {
     return true;
 }
 
-// Bytes that are no character: a U+FFFD for them, or, in UTF-8 that a byte
-// may still contradict, a reading in the fallback.
+// Bytes that are no character: a U+FFFD for them; or, in UTF-8 that a byte
+// may still contradict, a stray, the fallback's character of its first
+// byte (or pair), which the text's end judges (decide_strays).
 bool Decoder::broken_utf8(Pass& p, unsigned size) {
-    if (tentative_) {
-        tentative_ = false;
-        outcome_.contradicted_at = offset_ + static_cast<std::uint64_t>(p.in - p.start);
-        if (beyond_ascii_) {
-            state_ = DecoderState::Contradicted;
-            return false;
-        }
-        // ASCII alone so far, which reads the same in the fallback.
-        outcome_.encoding = fallback_;
-        outcome_.found = Found::NotUtf8;
+    beyond_ascii_ = true;
+    if (!tentative_) {
+        take(p, kReplacement, p.in, size);
+        p.in += size;
         return true;
     }
-    beyond_ascii_ = true;
-    take(p, kReplacement, p.in, size);
-    p.in += size;
+    ByteCharacter stray = byte_character(p, fallback_);
+    if (stray.size == 0) return false;
+    if (!stray_found_) {
+        stray_found_ = true;
+        outcome_.contradicted_at = offset_ + static_cast<std::uint64_t>(p.in - p.start);
+    }
+    bool first = p.stray_out < 0 && outcome_.contradicted_at == offset_ + static_cast<std::uint64_t>(p.in - p.start);
+    // A byte the fallback has no character for is no character at all.
+    if (stray.code == 0) {
+        take(p, kReplacement, p.in, stray.size);
+    } else {
+        take(p, stray.code, p.in, 0, Stray{stray.size});
+    }
+    if (first) p.stray_out = (p.pending ? p.safe_out : p.out) - p.out_start;
+    p.in += stray.size;
     return true;
 }
 
@@ -397,6 +459,7 @@ void Decoder::fast_run(Pass& p) {
     }
     p.pending_entry = letter_of(p.pending_code);
     p.pending_broken = 0;
+    p.pending_stray = 0;
 }
 
 bool Decoder::utf8_step(Pass& p) {
@@ -419,10 +482,10 @@ bool Decoder::utf8_step(Pass& p) {
     // A character cut by the end of the block waits for the rest. Cut by
     // the end of a text that was UTF-8 so far, it is bytes that are no
     // character, as where a download was cut short: no reason to read the
-    // text otherwise.
+    // text otherwise. After a stray it is one more.
     bool cut = lead.length != 0 && seen == available;
     if (cut && !p.last) return false;
-    if (cut && tentative_ && beyond_ascii_) {
+    if (cut && tentative_ && beyond_ascii_ && !stray_found_) {
         take(p, kReplacement, p.in, seen);
         p.in += seen;
         return true;
@@ -474,32 +537,62 @@ bool Decoder::utf16_step(Pass& p, bool big_endian) {
     return true;
 }
 
+// The character of Windows-1252, or of the system's code page, at a byte
+// above 127.
+Decoder::ByteCharacter Decoder::byte_character(const Pass& p, Encoding encoding) const {
+    unsigned char byte = *p.in;
+    if (encoding != Encoding::CodePage)
+        return ByteCharacter{byte < 0xA0 ? char32_t{kWindows1252High[byte - 0x80]} : char32_t{byte}, 1};
+    const CodePage& page = *code_page_;
+    if (page.pair_of == nullptr || !page.lead[byte]) return ByteCharacter{page.of_byte[byte], 1};
+    if (p.end - p.in < 2 && !p.last) return ByteCharacter{0, 0};
+    // A lead byte with no byte after it that could go on it is no
+    // character; a pair the page does not define is one.
+    if (p.end - p.in >= 2 && p.in[1] >= kLeastTrailByte) return ByteCharacter{page.pair_of(page.number, p.in), 2};
+    return ByteCharacter{0, 1};
+}
+
 // Windows-1252, or the system's code page.
 bool Decoder::byte_step(Pass& p) {
-    unsigned char byte = *p.in;
-    if (byte < 0x80) return ascii_run(p);
+    if (*p.in < 0x80) return ascii_run(p);
     beyond_ascii_ = true;
-    char32_t code = 0;
-    std::size_t size = 1;
-    if (outcome_.encoding == Encoding::CodePage) {
-        const CodePage& page = *code_page_;
-        if (page.pair_of != nullptr && page.lead[byte]) {
-            if (p.end - p.in < 2 && !p.last) return false;
-            // A lead byte with no byte after it that could go on it is no
-            // character; a pair the page does not define is one.
-            if (p.end - p.in >= 2 && p.in[1] >= kLeastTrailByte) {
-                size = 2;
-                code = page.pair_of(page.number, p.in);
-            }
-        } else {
-            code = page.of_byte[byte];
-        }
-    } else {
-        code = byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
-    }
-    take(p, code == 0 ? kReplacement : code, p.in, code == 0 ? size : 0);
-    p.in += size;
+    ByteCharacter c = byte_character(p, outcome_.encoding);
+    if (c.size == 0) return false;
+    take(p, c.code == 0 ? kReplacement : c.code, p.in, c.code == 0 ? c.size : 0);
+    p.in += c.size;
     return true;
+}
+
+// The lines of what this call made final, and of the events in it.
+void Decoder::count_lines(const Pass& p, std::size_t produced) {
+    auto line_at = [&](std::ptrdiff_t at) {
+        return lines_ + count_line_feeds(p.out_start, static_cast<std::size_t>(at)) + 1;
+    };
+    if (p.stray_out >= 0) outcome_.contradicted_line = line_at(p.stray_out);
+    if (p.broken_out >= 0) outcome_.first_broken_line = line_at(p.broken_out);
+    if (p.ctrl_z_out >= 0) outcome_.ctrl_z_line = line_at(p.ctrl_z_out);
+    lines_ += count_line_feeds(p.out_start, produced);
+}
+
+// At the end of a text that looked like UTF-8 but had stray bytes: where
+// they are no more than half the bytes of its UTF-8 characters beyond
+// ASCII, it stays UTF-8, each stray the fallback's character; where it has
+// no such character, every byte above 127 was a stray, and it is the
+// fallback's text already; else it is read again, in the fallback.
+void Decoder::decide_strays() {
+    if (!tentative_) return;
+    tentative_ = false;
+    if (!stray_found_) return;
+    std::uint64_t not_utf8 = outcome_.stray_bytes + outcome_.broken_bytes;
+    std::uint64_t utf8 = high_bytes_ > not_utf8 ? high_bytes_ - not_utf8 : 0;
+    if (utf8 == 0) {
+        outcome_.encoding = fallback_;
+        outcome_.found = Found::NotUtf8;
+    } else if (2 * outcome_.stray_bytes > utf8) {
+        state_ = DecoderState::Contradicted;
+    } else {
+        outcome_.found = Found::Strays;
+    }
 }
 
 Decoder::Step decode_text(Decoder& d, const unsigned char* bytes, std::size_t size, bool last, unsigned char* out,
@@ -515,6 +608,7 @@ Decoder::Step decode_text(Decoder& d, const unsigned char* bytes, std::size_t si
     d.mark_left_ -= static_cast<unsigned>(mark);
     p.safe_in = p.in;
     p.safe_out = p.out;
+    p.stray_out = p.broken_out = p.ctrl_z_out = -1;
     while (d.state_ == DecoderState::Decoding && p.in != p.end && p.out < p.out_limit) {
         bool more = false;
         switch (d.outcome_.encoding) {
@@ -534,11 +628,24 @@ Decoder::Step decode_text(Decoder& d, const unsigned char* bytes, std::size_t si
         if (d.state_ == DecoderState::Decoding) d.finish_pending(p);
         step = {static_cast<std::size_t>(p.in - p.start), static_cast<std::size_t>(p.out - p.out_start)};
     }
+    if (d.tentative_) d.high_bytes_ += count_high_bytes(bytes, step.consumed);
+    d.count_lines(p, step.produced);
     d.offset_ += step.consumed;
     d.outcome_.beyond_ascii = d.beyond_ascii_;
+    if (d.state_ == DecoderState::Ended || (d.state_ == DecoderState::Decoding && last && p.in == p.end))
+        d.decide_strays();
     return step;
 }
 
 char32_t mac_roman_character(unsigned char byte) { return byte < 0x80 ? byte : kMacRomanHigh[byte - 0x80]; }
+
+Direction direction_of(char32_t code) {
+    if (code >= kCodePoints) return Direction::Neither;
+    switch ((letter_of(code) >> 12) & 3) {
+    case 1: return Direction::LeftToRight;
+    case 2: return Direction::RightToLeft;
+    default: return Direction::Neither;
+    }
+}
 
 bool named_by_code_point(char32_t code) { return code >= kCodePoints || (letter_of(code) & 0x800) != 0; }

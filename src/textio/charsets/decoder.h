@@ -25,20 +25,26 @@ enum class Found {
     Mark,            // a byte order mark said it
     ZeroBytes,       // UTF-16 without a mark: zero bytes at every other place
     Utf8Throughout,  // nothing contradicted UTF-8 (or it was ASCII alone)
-    NotUtf8,         // a byte that UTF-8 has no place for, before any character beyond ASCII
-    Contradicted,    // a byte that is no part of a character after such characters: read again
+    Strays,          // UTF-8 but for a few stray bytes, each read as the fallback's character
+    NotUtf8,         // bytes beyond ASCII, none of them UTF-8: the fallback's text
+    Contradicted,    // more stray bytes than UTF-8 can stand: read again, in the fallback
 };
 
-// What a reading came to.
+// What a reading came to. Places count bytes from 0; lines count from 1,
+// as a text editor numbers them.
 struct ReadingOutcome {
     Encoding encoding = Encoding::Utf8;
     Found found = Found::Utf8Throughout;
-    bool beyond_ascii = false;          // a byte above 127 was read
-    std::uint64_t contradicted_at = 0;  // Contradicted, NotUtf8: the byte that is no part of a character, from 0
-    std::uint64_t broken_bytes = 0;     // bytes that are no part of a character
-    std::uint64_t first_broken = 0;     // the first of them, from 0
-    bool ctrl_z = false;                // the text ended at a Ctrl-Z
-    std::uint64_t ctrl_z_at = 0;        // its place, from 0
+    bool beyond_ascii = false;            // a byte above 127 was read
+    std::uint64_t contradicted_at = 0;    // Strays, NotUtf8, Contradicted: the first byte that is not UTF-8
+    std::uint64_t contradicted_line = 0;  // and its line
+    std::uint64_t stray_bytes = 0;        // Strays, NotUtf8: the bytes that are not UTF-8, read in the fallback
+    std::uint64_t broken_bytes = 0;       // bytes that are no part of a character
+    std::uint64_t first_broken = 0;       // the first of them
+    std::uint64_t first_broken_line = 0;  // and its line
+    bool ctrl_z = false;                  // the text ended at a Ctrl-Z
+    std::uint64_t ctrl_z_at = 0;          // its place
+    std::uint64_t ctrl_z_line = 0;        // and its line
 };
 
 enum class DecoderState {
@@ -86,17 +92,26 @@ public:
 
 private:
     struct Pass;
+    struct ByteCharacter;
     void commit_pending(Pass& p);
     void flush_segment(Pass& p);
     void finish_pending(Pass& p);
-    void take(Pass& p, char32_t code, const unsigned char* at, std::uint64_t broken);
+    // The bytes a character was read from in the fallback, where UTF-8
+    // had none for them.
+    struct Stray {
+        std::uint64_t bytes;
+    };
+    void take(Pass& p, char32_t code, const unsigned char* at, std::uint64_t broken, Stray stray = Stray{0});
     void end_text(Pass& p, const unsigned char* at);
     bool ascii_run(Pass& p);
     void fast_run(Pass& p);
     bool broken_utf8(Pass& p, unsigned size);
     bool utf8_step(Pass& p);
     bool utf16_step(Pass& p, bool big_endian);
+    ByteCharacter byte_character(const Pass& p, Encoding encoding) const;
     bool byte_step(Pass& p);
+    void count_lines(const Pass& p, std::size_t produced);
+    void decide_strays();
 
     Reading reading_ = Reading::AsSaved;
     Encoding fallback_ = Encoding::Windows1252;
@@ -108,11 +123,21 @@ private:
     std::uint64_t offset_ = 0;
     unsigned mark_left_ = 0;
     bool beyond_ascii_ = false;
+    // Line ends written before this call's text.
+    std::uint64_t lines_ = 0;
+    // In UTF-8 that a byte may still contradict: the bytes above 127 read,
+    // and whether a stray byte was found.
+    std::uint64_t high_bytes_ = 0;
+    bool stray_found_ = false;
     ReadingOutcome outcome_;
 };
 
 // The character that a Mac Roman byte stands for.
 char32_t mac_roman_character(unsigned char byte);
+// Which way a character runs, by Unicode's bidirectional classes: left to
+// right (L), right to left (R and AL), or neither.
+enum class Direction { Neither, LeftToRight, RightToLeft };
+Direction direction_of(char32_t code);
 // Whether a character, named alone in a message, is better named by its
 // code point: a mark, which would sit on what comes before it; a space, a
 // control, or one that is not seen at all.

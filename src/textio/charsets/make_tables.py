@@ -16,15 +16,19 @@ found by these rules in turn:
   none at all;
 - a space separator: a space, or Mac Roman's no-break space for one that does
   not break;
+- a combining mark: none, so that a letter whose marks compose with nothing
+  falls back to its own fallback, the marks left out (q́ as q);
 - a letter: the Mac Roman letter of its canonical decomposition, with as many
   of its marks as Mac Roman has it with (Ấ as Â, ệ as ê), else its base
   letter; a letter that Unicode names "WITH STROKE", "BAR" or "HOOK" (Ƀ,
-  Ŧ), or "BARRED", as the letter of the name without it;
+  Ŧ), "BARRED", or that ends in "BAR" or "STROKE" (Ʉ, ʉ), as the letter of
+  the name without it;
+- a decimal digit of any script, as its ASCII digit (٣ as 3);
 - a compatibility form that is one character (fullwidth Ａ and （,
   mathematical 𝐀, ℂ, ①), as that character's fallback; never a superscript
   or a subscript, which would change what it says (x² is not x2);
-- the minus sign, the hyphen and the prime, which Unicode does not decompose,
-  as their ASCII forms;
+- the minus sign, the hyphen, the prime and the multiplication sign, which
+  Unicode does not decompose, as their ASCII forms;
 - else ?.
 
 The letter rules take marks off letters only: ≮ is not <.
@@ -47,7 +51,7 @@ KEPT_FORMS = {"<wide>", "<narrow>", "<font>", "<small>", "<vertical>", "<compat>
               "<initial>", "<medial>", "<final>", "<isolated>"}
 # What Unicode gives no decomposition for, though each is plainly its ASCII
 # form.
-PLAIN_FORMS = {0x2010: "-", 0x2212: "-", 0x2032: "'"}
+PLAIN_FORMS = {0x2010: "-", 0x2212: "-", 0x2032: "'", 0x00D7: "x"}
 # Hangul's jamo that join the syllable before them, by Unicode's algorithm.
 HANGUL_VOWELS = range(0x1161, 0x1176)
 HANGUL_TRAILS = range(0x11A8, 0x11C3)
@@ -93,6 +97,9 @@ def letter_of_name(char):
     found = re.match(r"(.* LETTER) BARRED (.*)$", name)
     if found:
         plain = found.group(1) + " " + found.group(2)
+    found = re.match(r"(.* LETTER \S+) (BAR|STROKE)$", name)
+    if found:
+        plain = found.group(1)
     if plain is None:
         return None
     try:
@@ -114,6 +121,10 @@ def fallback(code, ignorable):
     decomposition = unicodedata.decomposition(char)
     if category == "Zs":
         return KIND_FALLBACK, NO_BREAK_SPACE if decomposition.startswith("<noBreak>") else ord(" ")
+    if category.startswith("M"):
+        return KIND_NONE, 0
+    if category == "Nd":
+        return KIND_FALLBACK, ord(str(unicodedata.decimal(char)))
     if category.startswith("L"):
         byte = letter_of_decomposition(char)
         if byte is None:
@@ -172,12 +183,19 @@ def named_by_code_point(code, ignorable):
     return code in ignorable or unicodedata.category(chr(code)) in NAMED_BY_CODE_POINT
 
 
+def strong_direction(code):
+    """1 for a character written left to right, 2 right to left (Unicode's
+    bidirectional classes L, and R and AL), 0 for any other."""
+    direction = unicodedata.bidirectional(chr(code))
+    return 1 if direction == "L" else 2 if direction in ("R", "AL") else 0
+
+
 def letter_entries(ignorable, seconds):
     entries = []
     for code in range(0x110000):
         kind, byte = fallback(code, ignorable)
         entries.append(byte | kind << 8 | (1 << 10 if starts_anew(code, seconds) else 0) |
-                       (1 << 11 if named_by_code_point(code, ignorable) else 0))
+                       (1 << 11 if named_by_code_point(code, ignorable) else 0) | strong_direction(code) << 12)
     return entries
 
 
@@ -198,7 +216,8 @@ def write_header(out):
               "// Bits 0-7 a byte: Mac Roman's own for the character, or the fallback of\n"
               "// one it lacks; bits 8-9 which (0 Mac Roman's, 1 a fallback, 2 none at all);\n"
               "// bit 10 set where normalization begins afresh before it; bit 11 set for\n"
-              "// one that a message names by its code point.\n")
+              "// one that a message names by its code point; bits 12-13 its direction\n"
+              "// (1 left to right, 2 right to left, 0 neither).\n")
     out.write("constexpr std::uint8_t kLetterBlockOf[%d] = {\n" % len(block_of))
     for row in range(0, len(block_of), 32):
         out.write("    " + ",".join(str(b) for b in block_of[row:row + 32]) + ",\n")

@@ -25,7 +25,7 @@ void BlockReader::reset(const OsStream& os, std::uint64_t start) {
 bool open_block_reader(BlockReader& reader, const char* name, OsFailure* why) {
     OsStream opened;
     if (!os_open_for_reading(name, &opened)) {
-        *why = os_failure();
+        *why = os_failure_at(name);
         return false;
     }
     reader.reset(opened, 0);

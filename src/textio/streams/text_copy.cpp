@@ -2,8 +2,6 @@
 
 #include "textio/translation/translation.h"
 
-#include <cstring>
-
 namespace {
 
 // The plain translation of a span, up to what the buffer takes.
@@ -14,16 +12,23 @@ std::size_t copy_mapped(Span span, TextOutput& out, const CharMap& map) {
     return done.consumed;
 }
 
-// Up to the first stop byte through the map, which that byte, or the span's
-// end, keeps within the span's contract; from a stop byte on, the hook's.
+// As far as the hook says through the map, which the byte after those, or
+// the span's end, keeps within the span's contract; from there on, the
+// hook's.
 std::size_t copy_hooked(Span span, TextOutput& out, const CharMap& map, const CopyHook& hook) {
-    const void* stop = std::memchr(span.bytes, hook.stop, span.size);
-    std::size_t plain =
-        stop == nullptr ? span.size : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - span.bytes);
+    std::size_t plain = hook.plain(hook.state, span);
     if (plain > 0) return copy_mapped(Span{span.bytes, plain}, out, map);
     Written done = hook.write(hook.state, span, available_buffer(out));
     commit_output(out, Filled{done.bytes, done.chars});
     return done.consumed;
+}
+
+// A document's likely size: its text's, and a quarter more for the line
+// ends and escapes of most texts. Where it is larger, the rest is written
+// as it would be; the room it did not use is given back.
+std::uint64_t likely_document_size(const BlockReader& reader) {
+    std::uint64_t size = reader_os(reader).size;
+    return size + size / 4;
 }
 
 }  // namespace
@@ -43,6 +48,7 @@ void copy_text(TextInput& in, TextOutput& out, const CharMap& map, const CopyHoo
 void overlap_streams(TextInput& in, TextOutput& out) {
     BlockReader& reader = input_reader(in);
     if (worth_reading_ahead(reader)) {
+        reserve_text_output(out, likely_document_size(reader));
         write_behind(out);
         read_ahead(reader);
     }

@@ -16,12 +16,15 @@ struct Written {
     std::size_t consumed;
 };
 
-// For characters the map cannot say: where a span holds the byte `stop`,
-// the copy hands the span from there to `write`, which writes what it can
-// into the buffer and says what it took, at least a character where the
-// buffer has room for its longest; the rest goes through the map.
+// For characters the map cannot say, and what a text needs around them:
+// `plain` says how much of the span, from its start, the map writes (up to
+// the first byte it cannot say, or less, where the hook writes something
+// there), and keeps what it needs to know of those characters; from there
+// the copy hands the span to `write`, which writes what it can into the
+// buffer and says what it took. `plain` sees each character again where
+// the buffer took fewer than it gave.
 struct CopyHook {
-    unsigned char stop;
+    std::size_t (*plain)(void* state, Span span);
     Written (*write)(void* state, Span span, const AvailableBuffer& buffer);
     void* state;
 };
@@ -37,6 +40,7 @@ void copy_text(TextInput& in, TextOutput& out, const CharMap& map, const CopyHoo
 // while the copy translates, where it can and both are regular files: the
 // output's pieces where the output is a file the program opened itself,
 // and the input if it is more than a block (a smaller one is read in one
-// call, which a ring would only add to). The bytes are the same either
-// way. Called before the document is written.
+// call, which a ring would only add to). Such an output file has room laid
+// out for its likely size first. The bytes are the same either way. Called
+// before the document is written.
 void overlap_streams(TextInput& in, TextOutput& out);

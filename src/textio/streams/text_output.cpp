@@ -51,6 +51,7 @@ void TextOutput::reset(const OsStream& os, OutputMode mode, Opening opening) {
     is_open_ = true;
     mode_ = mode;
     opening_ = opening;
+    reserved_ = 0;
     buffered_chars_ = buffered_bytes_ = 0;
     if (!buffer_ && !failed_) fail(OsFailure::NoMemory);
 }
@@ -203,10 +204,23 @@ void TextOutput::stop_behind() {
     if (written.failed && !failed_) fail(written.failure);
 }
 
+void TextOutput::trim() {
+    if (reserved_ > 0) os_trim(os_.handle);
+    reserved_ = 0;
+}
+
+void reserve_text_output(TextOutput& out, std::uint64_t bytes) {
+    if (!out.is_open_ || out.failed_ || out.os_.kind != StreamKind::RegularFile || out.opening_ != Opening::OwnFile) {
+        return;
+    }
+    if (os_reserve(out.os_.handle, bytes)) out.reserved_ = bytes;
+}
+
 void close_text_output(TextOutput& out) {
     if (!out.is_open_) return;
     out.flush();
     out.stop_behind();
+    out.trim();
     if (!os_close(out.os_.handle) && !out.failed_) out.fail(os_failure());
     out.is_open_ = false;
 }
@@ -214,6 +228,7 @@ void close_text_output(TextOutput& out) {
 OsHandle release_text_output(TextOutput& out) {
     out.flush();
     out.stop_behind();
+    out.trim();
     out.is_open_ = false;
     return out.os_.handle;
 }
@@ -225,6 +240,7 @@ void restart_text_output(TextOutput& out) {
     out.drop_buffered();
     out.stop_behind();
     if (!os_truncate(out.os_.handle) || !os_rewind(out.os_.handle)) out.fail(os_failure());
+    if (out.reserved_ > 0 && !os_reserve(out.os_.handle, out.reserved_)) out.reserved_ = 0;
     out.handed_ = out.settled_ = 0;
 }
 

@@ -91,6 +91,11 @@ public:
     // Sends what is buffered to the system now.
     friend void flush_text_output(TextOutput& out);
 
+    // Lays out room for a document of about `bytes` in a regular file of
+    // the stream's own opening, given back at its close or release where
+    // the document is shorter. The bytes written are the same either way.
+    friend void reserve_text_output(TextOutput& out, std::uint64_t bytes);
+
     // Hands over the handle after writing out what is buffered, for a caller
     // that closes it its own way (a document put in an old one's place);
     // the stream is then closed, and a failure stays.
@@ -122,6 +127,7 @@ private:
     void send_behind(std::size_t size);
     bool settle();
     void stop_behind();
+    void trim();
     void fail(OsFailure why);
     std::size_t bytes_of_first(std::size_t chars) const;
     void send_full();
@@ -142,6 +148,8 @@ private:
     // is done with; after a failure neither moves until it is cleared.
     std::uint64_t handed_ = 0;
     std::uint64_t settled_ = 0;
+    // The room laid out for the file, which its restart lays out again.
+    std::uint64_t reserved_ = 0;
     bool failed_ = false;
     OsFailure failure_ = OsFailure::Other;
     // Declared after the buffer, so that it is closed, with its ring, first.

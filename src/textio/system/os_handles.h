@@ -61,15 +61,45 @@ inline bool same_file(const OsStream& a, const OsStream& b) {
 }
 
 // Why a call of the seam failed, as a person can act on it: no such file,
-// a folder where a file should be, not allowed, in use by another program,
-// a full disk, a name too long for the system, no memory left; else a
-// failure of the device or the system, with nothing to say. The system
-// tells it at once, before any other call: os_failure reads it then.
-enum class OsFailure { Missing, Folder, NotAllowed, InUse, DiskFull, NameTooLong, NoMemory, Other };
+// its folder or drive not there, a folder where a file should be, not
+// allowed, a file or a disk that is read-only, in use by another program, a
+// full disk, a name or a path too long for the system, a name it refuses,
+// too many files open, a file too large, no memory left; else a failure of
+// the device or the system, with nothing to say. The system tells it at
+// once, before any other call: os_failure reads it then.
+enum class OsFailure {
+    Missing,
+    FolderMissing,
+    DriveMissing,
+    Folder,
+    NotAllowed,
+    ReadOnlyFile,
+    ReadOnlyDisk,
+    InUse,
+    DiskFull,
+    NameTooLong,
+    PathTooLong,
+    BadName,
+    TooManyOpen,
+    FileTooBig,
+    NoMemory,
+    Other,
+};
 OsFailure os_failure();
+// The same after a call that named a file, told apart by what the name
+// shows: a file missing from a folder that is there, or the folder not
+// there; a name too long, or a path; a folder; a file that may not be
+// written in a folder that may.
+OsFailure os_failure_at(const char* name);
 // The same for a code of the C library's errno, as the system's ring
 // reports a failed operation.
 OsFailure os_failure_of(int error);
+
+// Whether the program has a console window of its own, which a person
+// opened it in by dropping files on it or choosing it in a file manager, and
+// which closes as the program ends: on Windows, a console no other program
+// shares, read from at the keyboard.
+bool os_console_of_its_own();
 
 // A standard handle that the process was started without is opened on the
 // null device, so that it reads as empty, swallows output, and no file that
@@ -84,8 +114,12 @@ bool os_open_for_reading(const char* name, OsStream* opened);
 // compared with the input before anything is lost.
 bool os_open_for_writing(const char* name, OsStream* opened);
 bool os_truncate(OsHandle handle);
-// Whether the name is that of a folder, for a message that says so.
-bool os_is_folder(const char* name);
+// Lays out room for about `bytes` of the file from its start, where the
+// system can, without changing its size; false where it did not. Whatever
+// the reply, writing goes on as it would have.
+bool os_reserve(OsHandle handle, std::uint64_t bytes);
+// Gives back the room laid out past the file's end.
+void os_trim(OsHandle handle);
 // Removes a file; false where it cannot.
 bool os_remove(const char* name);
 

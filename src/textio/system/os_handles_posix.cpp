@@ -2,13 +2,21 @@
 #include "textio/system/os_handles.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
+
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/resource.h>
+#include <sys/vfs.h>
+#endif
 
 namespace {
 
@@ -59,21 +67,75 @@ OsFailure os_failure() { return os_failure_of(errno); }
 
 OsFailure os_failure_of(int error) {
     switch (error) {
-    case ENOENT:
-    case ENOTDIR: return OsFailure::Missing;
+    case ENOENT: return OsFailure::Missing;
+    case ENOTDIR: return OsFailure::FolderMissing;
     case EISDIR: return OsFailure::Folder;
     case EACCES:
-    case EPERM:
-    case EROFS: return OsFailure::NotAllowed;
+    case EPERM: return OsFailure::NotAllowed;
+    case EROFS: return OsFailure::ReadOnlyDisk;
     case ETXTBSY:
     case EBUSY: return OsFailure::InUse;
     case ENOSPC:
     case EDQUOT: return OsFailure::DiskFull;
     case ENAMETOOLONG: return OsFailure::NameTooLong;
+    case EMFILE:
+    case ENFILE: return OsFailure::TooManyOpen;
+    case EFBIG: return OsFailure::FileTooBig;
     case ENOMEM: return OsFailure::NoMemory;
     default: return OsFailure::Other;
     }
 }
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool is_folder(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether a part of the path, between its slashes, is longer than a name
+// may be.
+bool part_too_long(const std::string& path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end - start > NAME_MAX) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+OsFailure os_failure_at(const char* name) {
+    int error = errno;
+    // A file system that takes no such name (a character FAT refuses).
+    if (error == EINVAL || error == EILSEQ) return OsFailure::BadName;
+    OsFailure failure = os_failure_of(error);
+    std::string path(name);
+    switch (failure) {
+    case OsFailure::Missing: return is_folder(folder_of(path)) ? failure : OsFailure::FolderMissing;
+    case OsFailure::NameTooLong: return part_too_long(path) ? failure : OsFailure::PathTooLong;
+    case OsFailure::NotAllowed:
+        if (is_folder(path)) return OsFailure::Folder;
+        // A document that may be read but not written, in a folder that
+        // may be written.
+        if (access(name, R_OK) == 0 && access(name, W_OK) != 0 && access(folder_of(path).c_str(), W_OK) == 0)
+            return OsFailure::ReadOnlyFile;
+        return failure;
+    default: return failure;
+    }
+}
+
+// A console of its own is Windows' alone: a terminal on Linux says nothing
+// of who opened it.
+bool os_console_of_its_own() { return false; }
 
 std::vector<std::string> os_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
@@ -136,11 +198,6 @@ bool os_unchanged(const OsStream& os) {
 
 bool os_text_code_page(CodePage*) { return false; }
 
-bool os_is_folder(const char* name) {
-    struct stat st;
-    return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool os_open_for_writing(const char* name, OsStream* opened) {
     int fd;
     do {
@@ -157,6 +214,45 @@ bool os_truncate(OsHandle handle) {
         result = ftruncate(descriptor(handle), 0);
     } while (result == -1 && errno == EINTR);
     return result == 0;
+}
+
+bool os_reserve(OsHandle handle, std::uint64_t bytes) {
+#ifdef __linux__
+    // Laid out only where that was measured to gain: ext4 lays room out as
+    // extents that the writes then fill; tmpfs would fill it with pages at
+    // once, which costs more than it saves.
+    struct statfs fs;
+    if (fstatfs(descriptor(handle), &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC) return false;
+    // Room the file size limit does not allow is not laid out: past it the
+    // program stops writing, and the room would stay with the file.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur) {
+        bytes = limit.rlim_cur;
+    }
+    if (bytes == 0 || bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    int saved = errno;
+    int result;
+    do {
+        result = fallocate(descriptor(handle), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+    } while (result == -1 && errno == EINTR);
+    errno = saved;
+    return result == 0;
+#else
+    (void)handle;
+    (void)bytes;
+    return false;
+#endif
+}
+
+void os_trim(OsHandle handle) {
+    // Cutting a file at its own size gives back the blocks past its end.
+    int saved = errno;
+    struct stat st;
+    if (fstat(descriptor(handle), &st) == 0) {
+        while (ftruncate(descriptor(handle), st.st_size) == -1 && errno == EINTR) {
+        }
+    }
+    errno = saved;
 }
 
 bool os_close(OsHandle handle) {
@@ -213,11 +309,6 @@ void os_abandon_replacement(OsReplacement&, OsHandle handle) { os_close(handle);
 #else
 namespace {
 
-std::string folder_of(const std::string& path) {
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // A name of the folder that no file has yet, short whatever the name it
 // stands in for: a file of the folder hidden while it is written.
 std::string temporary_name(const std::string& folder, std::random_device& seed) {
@@ -266,6 +357,9 @@ Replacing os_start_replacement(const char* name, const OsStream& input, OsStream
                       FileIdentity{static_cast<std::uint64_t>(old.st_dev), static_cast<std::uint64_t>(old.st_ino)})) {
         return Replacing::IsTheInput;
     }
+    // An old document that may not be written is not replaced, as it would
+    // not be written over.
+    if (made->existed && faccessat(AT_FDCWD, made->target.c_str(), W_OK, AT_EACCESS) != 0) return Replacing::Failed;
     // A new file has the permissions of a new file; a replaced one keeps its own.
     mode_t mode = made->existed ? (old.st_mode & 07777) : 0666;
     std::string folder = folder_of(made->target);

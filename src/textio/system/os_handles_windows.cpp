@@ -72,21 +72,47 @@ std::wstring without_supplementary(const std::wstring& wide) {
     return out;
 }
 
+bool prefixed(const std::wstring& path) { return starts_with(path, L"\\\\?\\") || starts_with(path, L"\\\\.\\"); }
+
+// The full form of a path, from the folder the program runs in, or false
+// where Windows gives none.
+bool full_path(const std::wstring& path, std::wstring* full) {
+    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return false;
+    full->assign(needed, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), needed, &(*full)[0], nullptr);
+    if (length == 0 || length >= needed) return false;
+    full->resize(length);
+    return true;
+}
+
 // The path to open for a name. A path whose full form is longer than
 // MAX_PATH opens only as \\?\ and that full form (\\?\UNC\ for a share),
 // which takes every character as it is; a shorter one is opened as typed,
 // so that it means what it always means to Windows.
 std::wstring system_path(const char* name) {
     std::wstring path = wide_of_utf8(name);
-    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0 || needed <= MAX_PATH) return path;
-    std::wstring full(needed, L'\0');
-    DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-    if (length == 0 || length >= needed) return path;
-    full.resize(length);
-    if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) return full;
+    std::wstring full;
+    if (!full_path(path, &full) || full.size() < MAX_PATH) return path;
+    if (prefixed(full)) return full;
     if (starts_with(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
+}
+
+// Why the file could not be taken away now, or ERROR_SUCCESS where it
+// could.
+DWORD removal_refused(const std::wstring& path) {
+    HANDLE old = CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(old);
+    return ERROR_SUCCESS;
+}
+
+// A path from the folder's root, as ReplaceFileW needs: Wine's finds no
+// folder for a bare name.
+std::wstring rooted(const std::wstring& path) {
+    std::wstring full;
+    return prefixed(path) || !full_path(path, &full) ? path : full;
 }
 
 // The volume and the file's number on it, or false for a directory or a
@@ -182,23 +208,89 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
 // operation of it fails here.
 OsFailure os_failure_of(int) { return OsFailure::Other; }
 
-OsFailure os_failure() {
-    switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return OsFailure::Missing;
+namespace {
+
+OsFailure failure_of(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return OsFailure::Missing;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return OsFailure::FolderMissing;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY: return OsFailure::DriveMissing;
     case ERROR_DIRECTORY: return OsFailure::Folder;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: return OsFailure::NotAllowed;
+    case ERROR_ACCESS_DENIED: return OsFailure::NotAllowed;
+    case ERROR_FILE_READ_ONLY: return OsFailure::ReadOnlyFile;
+    case ERROR_WRITE_PROTECT: return OsFailure::ReadOnlyDisk;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED: return OsFailure::InUse;
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: return OsFailure::InUse;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return OsFailure::DiskFull;
     case ERROR_FILENAME_EXCED_RANGE: return OsFailure::NameTooLong;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return OsFailure::BadName;
+    case ERROR_TOO_MANY_OPEN_FILES: return OsFailure::TooManyOpen;
+    case ERROR_FILE_TOO_LARGE: return OsFailure::FileTooBig;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return OsFailure::NoMemory;
     default: return OsFailure::Other;
     }
+}
+
+// Whether a part of the path, between its separators, is longer than a
+// name may be.
+bool part_too_long(const std::wstring& path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t separator = path.find_first_of(L"\\/", start);
+        std::size_t end = separator == std::wstring::npos ? path.size() : separator;
+        if (end - start > 255) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Whether a name that begins with a drive letter names a drive there is
+// none of.
+bool drive_missing(const std::wstring& path) {
+    if (path.size() < 2 || path[1] != L':') return false;
+    std::wstring root = path.substr(0, 2) + L"\\";
+    return GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR;
+}
+
+}  // namespace
+
+OsFailure os_failure() { return failure_of(GetLastError()); }
+
+OsFailure os_failure_at(const char* name) {
+    OsFailure failure = failure_of(GetLastError());
+    std::wstring path = wide_of_utf8(name);
+    switch (failure) {
+    case OsFailure::Missing:
+    case OsFailure::FolderMissing: return drive_missing(path) ? OsFailure::DriveMissing : failure;
+    case OsFailure::NameTooLong: return part_too_long(path) ? failure : OsFailure::PathTooLong;
+    case OsFailure::NotAllowed: {
+        // Windows refuses to open a folder as it refuses a file that may not
+        // be read, and to replace a file whose attribute says read-only.
+        DWORD attributes = GetFileAttributesW(system_path(name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return failure;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return OsFailure::Folder;
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return OsFailure::ReadOnlyFile;
+        return failure;
+    }
+    default: return failure;
+    }
+}
+
+// A console that no other program shares, read at the keyboard: the one
+// Windows opened for the program when it was started from Explorer.
+bool os_console_of_its_own() {
+    DWORD processes[2];
+    DWORD mode = 0;
+    return GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
 }
 
 void os_prepare_standard_handles() {
@@ -284,11 +376,6 @@ bool os_text_code_page(CodePage* page) {
     return true;
 }
 
-bool os_is_folder(const char* name) {
-    DWORD attributes = GetFileAttributesW(system_path(name).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 bool os_open_for_writing(const char* name, OsStream* opened) {
     HANDLE handle = CreateFileW(system_path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -301,6 +388,10 @@ bool os_truncate(OsHandle handle) {
     LARGE_INTEGER start{};
     return SetFilePointerEx(win_handle(handle), start, nullptr, FILE_BEGIN) && SetEndOfFile(win_handle(handle));
 }
+
+// Windows lays a file out as it is written.
+bool os_reserve(OsHandle, std::uint64_t) { return false; }
+void os_trim(OsHandle) {}
 
 bool os_close(OsHandle handle) { return CloseHandle(win_handle(handle)) != 0; }
 
@@ -424,23 +515,23 @@ bool os_finish_replacement(OsReplacement& made, OsHandle handle) {
         SetLastError(failure);
         return false;
     }
-    // ReplaceFileW keeps the old file's attributes and permissions.
-    bool placed = made.existed ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                                              nullptr) != 0
-                               : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // An old file that cannot be taken away, most often because another
+    // program holds it, is left alone with that reason: the reply of the
+    // replacement does not always say it, and Wine's ReplaceFileW leaves a
+    // file of its own beside it.
+    DWORD refused = made.existed ? removal_refused(target) : ERROR_SUCCESS;
+    bool placed = false;
+    if (refused == ERROR_FILE_NOT_FOUND || !made.existed) {
+        placed = MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    } else if (refused == ERROR_SUCCESS) {
+        // ReplaceFileW keeps the old file's attributes and permissions.
+        placed = ReplaceFileW(rooted(target).c_str(), rooted(temporary).c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0;
+    }
     if (!placed) {
-        DWORD failure = GetLastError();
-        // Where the old file could not be taken away, why it could not:
-        // most often another program holds it, which the reply of the
-        // replacement does not always say.
-        HANDLE old =
-            CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (old == INVALID_HANDLE_VALUE) {
-            failure = GetLastError();
-        } else {
-            CloseHandle(old);
-        }
+        DWORD failure = refused == ERROR_SUCCESS || refused == ERROR_FILE_NOT_FOUND ? GetLastError() : refused;
+        DWORD now = removal_refused(target);
+        if (now != ERROR_SUCCESS && now != ERROR_FILE_NOT_FOUND) failure = now;
         DeleteFileW(temporary.c_str());
         SetLastError(failure);
     }
