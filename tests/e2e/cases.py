@@ -200,7 +200,18 @@ def utf8_command_cases():
     mixed_body, mixed_notes = letters_expected("mixed.txt", mixed, face="convert")
     utf8 = {"program": "scrivlet-utf8", "needs": (UTF8_COMMAND,)}
     noted = b"".join(b"mixed.txt: " + note.encode() + b"\r\n" for note in mixed_notes)
+    # Twelve texts opened at once, in eight scripts, one of them gone: its
+    # line, and the line that sums the run up, and nothing else.
+    scripts = dict(letter_texts())
+    eleven = ["french.txt", "german.txt", "polish.txt", "czech.txt", "greek.txt", "russian.txt", "japanese.txt",
+              "hebrew.txt", "arabic.txt", "vietnamese.txt", "emoji.txt"]
+    opened = {name: scripts[name] for name in eleven}
+    made = {name + ".rtf": doc(letters_expected(name, data, face="convert")[0]) for name, data in opened.items()}
     return [
+        Case("scrivlet-utf8 on twelve texts at once, one of them gone: one line for it, then the summary",
+             ["--wait"] + eleven[:6] + ["gone.txt"] + eleven[6:], **utf8, files=opened, created=made, stdin=b"\r\n",
+             stderr=b"Could not open gone.txt: there is no file of that name; it may have been moved, renamed or"
+                    b" deleted\r\n" + summary(11, 12, [b"gone.txt (no file of that name)"]) + PRESS_ENTER),
         Case("scrivlet-utf8 --help", ["--help"], **utf8, stdout=usage),
         Case("scrivlet-utf8 --version", ["--version"], **utf8,
              stdout=b"scrivlet-utf8 " + VERSION.encode() + b"\r\n"),
