@@ -39,13 +39,32 @@ const unsigned char* plain_ascii_end(const unsigned char* from, const unsigned c
     return from;
 }
 
-// How many of bytes[0, size) a test passes, a chunk at a time.
+// The sum of a chunk's lanes.
+std::uint64_t lane_sum(Chunk lanes) {
+    constexpr std::uint64_t kEveryOtherByte = 0x00FF00FF00FF00FFu;
+    ChunkWords words = reinterpret_cast<ChunkWords>(lanes);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < kChunkSize / 8; ++i) {
+        std::uint64_t pairs = (words[i] & kEveryOtherByte) + ((words[i] >> 8) & kEveryOtherByte);
+        sum += (pairs * 0x0001000100010001u) >> 48;
+    }
+    return sum;
+}
+
+// How many of bytes[0, size) a test passes, a chunk at a time: each lane
+// of a tally counts the passes in it, for up to 255 chunks, then the lanes
+// are summed.
 template <typename ChunkTest, typename ByteTest>
 std::uint64_t count_passing(const unsigned char* bytes, std::size_t size, ChunkTest chunk_test, ByteTest byte_test) {
     std::uint64_t count = 0;
     std::size_t at = 0;
-    for (; size - at >= kChunkSize; at += kChunkSize) {
-        count += static_cast<std::uint64_t>(__builtin_popcount(movemask(chunk_test(load_chunk(bytes + at)))));
+    while (size - at >= kChunkSize) {
+        Chunk tally{};
+        for (unsigned n = 0; n < 255 && size - at >= kChunkSize; ++n, at += kChunkSize) {
+            // A lane that passes is all ones: taking it away adds one.
+            tally -= reinterpret_cast<Chunk>(chunk_test(load_chunk(bytes + at)));
+        }
+        count += lane_sum(tally);
     }
     for (; at < size; ++at) count += byte_test(bytes[at]) ? 1 : 0;
     return count;
