@@ -104,8 +104,7 @@ std::string encoding_name(Encoding encoding, unsigned code_page) {
 
 // What a person does for a document read otherwise than it was saved.
 std::string save_as_utf8(Face face) {
-    return face == Face::DropTarget ? "save the text as UTF-8 and drop it again"
-                                    : "save the text as UTF-8 and convert it again";
+    return "save the text as UTF-8 and " + std::string(remaking(face)) + " it again";
 }
 
 // The note on how the text was read, where that was a guess its user may

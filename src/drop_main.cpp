@@ -25,13 +25,6 @@ constexpr FontFace kFont = FontFace::Times;
 constexpr const char* kFontName = "Times-Roman";
 #endif
 
-// Until Enter is pressed, or standard input ends.
-void wait_for_enter(StandardStreams& streams) {
-    write_text(streams.err, "Press Enter to close this window.\n");
-    flush_text_output(streams.err);
-    next_span(streams.in);
-}
-
 #if defined(SCRIVLET_UTF8_COMMAND)
 constexpr const char* kUsage =
     "usage: scrivlet-utf8 [--wait] [--] FILE...\n"
@@ -103,11 +96,11 @@ int main(int argc, char** argv) {
     if (arguments.size() > 1) plan.names.assign(arguments.begin() + 1, arguments.end());
     if (plan.names.empty()) {
         write_text(streams.err, nothing_given);
-        if (wait) wait_for_enter(streams);
+        if (wait) wait_for_enter(streams.err, streams.in);
         flush_text_output(streams.err);
         return plan.face == Face::Command && !wait ? 2 : 0;
     }
     DropOutcome outcome = run_drops(plan, streams);
-    if (wait && outcome.worth_reading) wait_for_enter(streams);
+    if (wait && outcome.worth_reading) wait_for_enter(streams.err, streams.in);
     return outcome.exit_status;
 }

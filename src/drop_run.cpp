@@ -17,9 +17,17 @@ struct Tally {
     bool noted = false;
 };
 
-void count_failure(Tally& tally, const OsStream& err, std::string_view name, Problem problem, OsFailure why) {
+// Says that `file` came to no document, in the line for `problem` that
+// names `said` (the file, or its document), with `kept` where an old
+// document was kept; and counts it for the summary.
+void not_made(Reports& reports, Tally& tally, std::string_view file, Problem problem, std::string_view said,
+              OsFailure why, std::string_view kept = {}) {
+    report_with_reason(reports, problem, said, why, kept);
     if (!tally.failed.empty()) tally.failed += ", ";
-    tally.failed.append(os_shown_name(err, name)).append(" (").append(short_reason(problem, why)).append(")");
+    tally.failed.append(os_shown_name(output_os(reports.err), file))
+        .append(" (")
+        .append(short_reason(problem, why))
+        .append(")");
 }
 
 // Writes the document of the file open in `input` beside it, into a new
@@ -32,15 +40,11 @@ void convert_file(const DropPlan& plan, SavedInput& input, TextOutput& document,
     OsStream opened;
     OsReplacement replacement;
     switch (os_start_replacement(document_name.c_str(), input_os(input.in), &opened, &replacement)) {
-    case Replacing::Failed: {
-        OsFailure why = os_failure_at(replacement.target.c_str());
-        report_with_reason(reports, Problem::Create, document_name, why);
-        count_failure(tally, output_os(reports.err), name, Problem::Create, why);
+    case Replacing::Failed:
+        not_made(reports, tally, name, Problem::Create, document_name, os_failure_at(replacement.target.c_str()));
         return;
-    }
     case Replacing::IsTheInput:
-        report(reports, Problem::IsTheInput, document_name);
-        count_failure(tally, output_os(reports.err), name, Problem::IsTheInput, OsFailure::Other);
+        not_made(reports, tally, name, Problem::IsTheInput, document_name, OsFailure::Other);
         return;
     case Replacing::Started: break;
     }
@@ -56,9 +60,8 @@ void convert_file(const DropPlan& plan, SavedInput& input, TextOutput& document,
     }
     if (made.failed) {
         std::string_view failed_name = made.problem == Problem::Write ? document_name : name;
-        report_with_reason(reports, made.problem, failed_name, made.why,
-                           replacement.existed ? document_name : std::string());
-        count_failure(tally, output_os(reports.err), name, made.problem, made.why);
+        not_made(reports, tally, name, made.problem, failed_name, made.why,
+                 replacement.existed ? document_name : std::string());
         return;
     }
     ++tally.made;
@@ -72,8 +75,7 @@ void convert_dropped(const DropPlan& plan, SavedInput& input, TextOutput& docume
                      Reports& reports, Tally& tally) {
     OsFailure why = OsFailure::Other;
     if (!open_text_input(input.in, name.c_str(), &why)) {
-        report_with_reason(reports, Problem::Open, name, why);
-        count_failure(tally, output_os(reports.err), name, Problem::Open, why);
+        not_made(reports, tally, name, Problem::Open, name, why);
         return;
     }
     convert_file(plan, input, document, name, reports, tally);

@@ -1,4 +1,5 @@
 #include "conversion_run.h"
+#include "messages.h"
 #include "option_word.h"
 #include "textio/streams/standard_streams.h"
 #include "textio/system/os_handles.h"
@@ -14,9 +15,8 @@ void say_where_to_drop(StandardStreams& streams) {
     write_text(streams.err,
                "scrivlet.exe is for the command line. To make documents of files, drop them on "
                "scrivlet-drop.exe (Times-Roman) or scrivlet-drop-courier.exe (Courier) beside it: "
-               "letter.txt becomes letter.txt.rtf.\nPress Enter to close this window.\n");
-    flush_text_output(streams.err);
-    next_span(streams.in);
+               "letter.txt becomes letter.txt.rtf.\n");
+    wait_for_enter(streams.err, streams.in);
 }
 
 }  // namespace

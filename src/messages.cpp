@@ -34,21 +34,16 @@ void send_line(Reports& reports, const std::string& line) {
 }
 
 // How a reason's advice ends, as the face's user makes the document.
-std::string_view again(Face face) {
-    switch (face) {
-    case Face::DropTarget: return "drop the text again";
-    case Face::Page: return "choose the text again";
-    case Face::Command:
-    case Face::Console: break;
-    }
-    return "convert the text again";
+std::string again(Face face) {
+    if (face == Face::Page) return "choose the text again";
+    return std::string(remaking(face)) + " the text again";
 }
 
 // What a person can make of a failure, and do about it; empty where the
 // system said nothing a person can act on.
 std::string reason(Problem problem, OsFailure why, Face face) {
     const bool reading = problem == Problem::Open || problem == Problem::Read;
-    const std::string then = std::string(", then ") + std::string(again(face));
+    const std::string then = ", then " + again(face);
     switch (why) {
     case OsFailure::Missing:
         return reading ? "there is no file of that name; it may have been moved, renamed or deleted"
@@ -95,6 +90,8 @@ std::string reason(Problem problem, OsFailure why, Face face) {
 
 }  // namespace
 
+std::string_view remaking(Face face) { return face == Face::DropTarget ? "drop" : "convert"; }
+
 void report(Reports& reports, Problem problem, std::string_view name) {
     report_with_reason(reports, problem, name, OsFailure::Other);
 }
@@ -105,8 +102,7 @@ void report_with_reason(Reports& reports, Problem problem, std::string_view name
     // A problem's own words stand; the others take the system's reason.
     std::string detail(wording.detail);
     if (problem == Problem::Changed) {
-        detail += reports.face == Face::DropTarget ? "; drop it again once it is saved"
-                                                   : "; convert it again once it is saved";
+        detail.append("; ").append(remaking(reports.face)).append(" it again once it is saved");
     } else if (detail.empty() && reports.face != Face::Console) {
         std::string said = reason(problem, why, reports.face);
         if (!said.empty()) detail = ": " + said;
@@ -160,4 +156,10 @@ std::string_view short_reason(Problem problem, OsFailure why) {
     case OsFailure::Other: break;
     }
     return reading ? "it could not be read" : "its document could not be written";
+}
+
+void wait_for_enter(TextOutput& err, TextInput& in) {
+    write_text(err, "Press Enter to close this window.\n");
+    flush_text_output(err);
+    next_span(in);
 }

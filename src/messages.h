@@ -3,6 +3,7 @@
 // makes it 1, the others leave it as it was.
 #pragma once
 
+#include "textio/streams/text_input.h"
 #include "textio/streams/text_output.h"
 #include "textio/system/os_handles.h"
 
@@ -28,6 +29,10 @@ enum class Problem {
 // again.
 enum class Face { Console, DropTarget, Command, Page };
 
+// What the face's user does to make a document again: "drop" the text on a
+// drop target, or "convert" it.
+std::string_view remaking(Face face);
+
 // Where the lines go, for whom, whether any was written, and the status so
 // far.
 struct Reports {
@@ -50,6 +55,10 @@ void report_with_reason(Reports& reports, Problem problem, std::string_view name
 void report_note(Reports& reports, std::string_view name, const std::string& note);
 // Writes a line of the program's own; the status stays.
 void report_line(Reports& reports, const std::string& line);
+
+// For a window that closes with the program: asks for Enter on `err`, and
+// waits until it is pressed on `in`, or `in` ends.
+void wait_for_enter(TextOutput& err, TextInput& in);
 
 // The reason of a failure in a few words, for the summary of a run
 // ("no file of that name").

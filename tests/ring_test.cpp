@@ -180,16 +180,19 @@ FakeRing lost_at_wait(long wait, FakeRing ring = FakeRing{}) {
 
 constexpr std::size_t kBlock = kReadBlockSize;
 
+// A row of a table of rings: what it shows, and the ring.
+struct RingCase {
+    const char* what;
+    FakeRing ring;
+};
+
 TEST(ReadAhead, GivesTheFileWhateverTheReplies) {
     const std::string file = numbered(10 * kBlock + 123);
     FakeRing out_of_order;
     out_of_order.last_first = true;
     FakeRing short_then_out_of_order = reads({{2 * kBlock, Reply{100}}});
     short_then_out_of_order.last_first = true;
-    const struct {
-        const char* what;
-        FakeRing ring;
-    } cases[] = {
+    const RingCase cases[] = {
         {"every read whole", FakeRing{}},
         {"a short reply in the middle, the reads after it in flight", reads({{2 * kBlock, Reply{100}}})},
         {"a short reply of one byte, at the start", reads({{0, Reply{1}}})},
@@ -220,10 +223,7 @@ TEST(ReadAhead, AFailedReadEndsTheBlocksAfterThoseBeforeItWithItsReason) {
 // the file's start.
 TEST(ReadAhead, ALostRingReadsOnPlainlyFromWhereTheBlocksEnd) {
     const std::string file = numbered(6 * kBlock + 77);
-    const struct {
-        const char* what;
-        FakeRing ring;
-    } cases[] = {
+    const RingCase cases[] = {
         // The first wait takes block 0, the second the short block 1; the
         // third, draining the reads past it, fails.
         {"lost right after a short block", lost_at_wait(3, reads({{kBlock, Reply{300}}}))},
@@ -288,10 +288,7 @@ FakeRing writes(std::map<std::uint64_t, Reply> replies) {
 
 TEST(WriteBehind, WritesWhatPlainWritesWouldWhateverTheReplies) {
     const std::string text = unchanged_by_writing(5 * kFilePieceBytes + 999);
-    const struct {
-        const char* what;
-        FakeRing ring;
-    } cases[] = {
+    const RingCase cases[] = {
         {"every write whole", FakeRing{}},
         {"a short write, finished", writes({{kFilePieceBytes, Reply{12345}}})},
         {"a short write of one byte", writes({{0, Reply{1}}})},

@@ -151,25 +151,20 @@ unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharM
     return at + escape.size;
 }
 
-// Writes characters Mac Roman lacks from the span's start, and the short
-// stretches of plain ones between them, while the buffer has room; stops
-// before a long stretch of plain ones.
 // The direction of a Mac Roman byte.
 Direction byte_direction(unsigned char byte) { return direction_of(mac_roman_character(byte)); }
 
 constexpr std::string_view kRightToLeftParagraph = "\\rtlpar\\qr\\rtlch ";
 constexpr std::string_view kParagraphAgain = "\\pard\\ltrch ";
 
-// What characters of the map, with no line end among them, tell of the
-// paragraph's direction.
-void take_direction(UnicodeText& text, const unsigned char* from, const unsigned char* end) {
-    if (text.paragraph != ParagraphDirection::NotYetKnown) return;
-    for (; from != end; ++from) {
-        if (byte_direction(*from) == Direction::LeftToRight) {
-            text.paragraph = ParagraphDirection::LeftToRight;
-            return;
-        }
-    }
+// What a character tells of its paragraph's direction, where nothing has
+// yet; true where it begins the paragraph's right-to-left run.
+bool take_direction(UnicodeText& text, Direction direction) {
+    if (text.paragraph != ParagraphDirection::NotYetKnown) return false;
+    if (direction == Direction::LeftToRight) text.paragraph = ParagraphDirection::LeftToRight;
+    if (direction != Direction::RightToLeft) return false;
+    text.paragraph = ParagraphDirection::RightToLeft;
+    return true;
 }
 
 // How much of the span the map writes: up to the first character Mac Roman
@@ -190,7 +185,10 @@ std::size_t plain_of(void* state, Span span) {
     const unsigned char* last = end;
     while (last != span.bytes && last[-1] != '\n') --last;
     if (last != span.bytes) text.paragraph = ParagraphDirection::NotYetKnown;
-    take_direction(text, last, end);
+    // Mac Roman has no character that runs right to left.
+    for (; last != end && text.paragraph == ParagraphDirection::NotYetKnown; ++last) {
+        take_direction(text, byte_direction(*last));
+    }
     return plain;
 }
 
@@ -215,15 +213,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
     while (src != end && room_left()) {
         if (*src == kSub) {
             LackedCharacter lacked = lacked_at(src);
-            if (text.paragraph == ParagraphDirection::NotYetKnown) {
-                Direction direction = direction_of(lacked.code);
-                if (direction == Direction::RightToLeft) {
-                    put_words(kRightToLeftParagraph);
-                    text.paragraph = ParagraphDirection::RightToLeft;
-                } else if (direction == Direction::LeftToRight) {
-                    text.paragraph = ParagraphDirection::LeftToRight;
-                }
-            }
+            if (take_direction(text, direction_of(lacked.code))) put_words(kRightToLeftParagraph);
             dst = put_lacked(dst, lacked, map, text.cache, text.lacked);
             src += kLackedBytes;
             continue;
@@ -237,9 +227,8 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
             if (*src == '\n') {
                 if (text.paragraph == ParagraphDirection::RightToLeft) put_words(kParagraphAgain);
                 text.paragraph = ParagraphDirection::NotYetKnown;
-            } else if (text.paragraph == ParagraphDirection::NotYetKnown &&
-                       byte_direction(*src) == Direction::LeftToRight) {
-                text.paragraph = ParagraphDirection::LeftToRight;
+            } else {
+                take_direction(text, byte_direction(*src));
             }
         }
         if (src == stop) break;

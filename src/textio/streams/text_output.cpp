@@ -209,11 +209,15 @@ void TextOutput::trim() {
     reserved_ = 0;
 }
 
+// Whether the stream writes, without a failure, to a regular file it opened
+// itself, which it alone writes through: one it may lay out and write
+// behind.
+bool TextOutput::writes_own_file() const {
+    return is_open_ && !failed_ && os_.kind == StreamKind::RegularFile && opening_ == Opening::OwnFile;
+}
+
 void reserve_text_output(TextOutput& out, std::uint64_t bytes) {
-    if (!out.is_open_ || out.failed_ || out.os_.kind != StreamKind::RegularFile || out.opening_ != Opening::OwnFile) {
-        return;
-    }
-    if (os_reserve(out.os_.handle, bytes)) out.reserved_ = bytes;
+    if (out.writes_own_file() && os_reserve(out.os_.handle, bytes)) out.reserved_ = bytes;
 }
 
 void close_text_output(TextOutput& out) {
@@ -259,10 +263,7 @@ void flush_text_output(TextOutput& out) { out.flush(); }
 
 bool write_behind(TextOutput& out) {
     if (writing_behind(out.behind_)) return true;
-    if (!out.is_open_ || out.failed_ || out.mode_ != OutputMode::FilePieces ||
-        out.os_.kind != StreamKind::RegularFile || out.opening_ != Opening::OwnFile) {
-        return false;
-    }
+    if (!out.writes_own_file() || out.mode_ != OutputMode::FilePieces) return false;
     return start_write_behind(out.behind_, out.os_, buffer_size_for(out.mode_));
 }
 

@@ -128,6 +128,7 @@ private:
     bool settle();
     void stop_behind();
     void trim();
+    bool writes_own_file() const;
     void fail(OsFailure why);
     std::size_t bytes_of_first(std::size_t chars) const;
     void send_full();

@@ -1,6 +1,8 @@
 // The seam on POSIX systems: file descriptors.
 #include "textio/system/os_handles.h"
 
+#include "textio/system/path_parts.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -98,18 +100,9 @@ bool is_folder(const std::string& name) {
     return stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Whether a part of the path, between its slashes, is longer than a name
-// may be.
-bool part_too_long(const std::string& path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::size_t end = slash == std::string::npos ? path.size() : slash;
-        if (end - start > NAME_MAX) return true;
-        start = end + 1;
-    }
-    return false;
-}
+// Whether the program may do `mode` (R_OK, W_OK) to the file, as an open
+// of it would find: by the program's effective user.
+bool allowed(const char* name, int mode) { return faccessat(AT_FDCWD, name, mode, AT_EACCESS) == 0; }
 
 }  // namespace
 
@@ -121,12 +114,12 @@ OsFailure os_failure_at(const char* name) {
     std::string path(name);
     switch (failure) {
     case OsFailure::Missing: return is_folder(folder_of(path)) ? failure : OsFailure::FolderMissing;
-    case OsFailure::NameTooLong: return part_too_long(path) ? failure : OsFailure::PathTooLong;
+    case OsFailure::NameTooLong: return part_longer_than(path, "/", NAME_MAX) ? failure : OsFailure::PathTooLong;
     case OsFailure::NotAllowed:
         if (is_folder(path)) return OsFailure::Folder;
         // A document that may be read but not written, in a folder that
         // may be written.
-        if (access(name, R_OK) == 0 && access(name, W_OK) != 0 && access(folder_of(path).c_str(), W_OK) == 0)
+        if (allowed(name, R_OK) && !allowed(name, W_OK) && allowed(folder_of(path).c_str(), W_OK))
             return OsFailure::ReadOnlyFile;
         return failure;
     default: return failure;
@@ -359,7 +352,7 @@ Replacing os_start_replacement(const char* name, const OsStream& input, OsStream
     }
     // An old document that may not be written is not replaced, as it would
     // not be written over.
-    if (made->existed && faccessat(AT_FDCWD, made->target.c_str(), W_OK, AT_EACCESS) != 0) return Replacing::Failed;
+    if (made->existed && !allowed(made->target.c_str(), W_OK)) return Replacing::Failed;
     // A new file has the permissions of a new file; a replaced one keeps its own.
     mode_t mode = made->existed ? (old.st_mode & 07777) : 0666;
     std::string folder = folder_of(made->target);

@@ -6,6 +6,7 @@
 #include "textio/charsets/code_page.h"
 #include "textio/charsets/utf16.h"
 #include "textio/system/name_encoding.h"
+#include "textio/system/path_parts.h"
 
 #include <windows.h>
 
@@ -97,6 +98,15 @@ std::wstring system_path(const char* name) {
     if (prefixed(full)) return full;
     if (starts_with(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
+}
+
+// When a file's bytes last changed, as Windows stamps it; false where it
+// does not say.
+bool last_write_of(HANDLE handle, std::uint64_t* modified) {
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return false;
+    *modified = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+    return true;
 }
 
 // Why the file could not be taken away now, or ERROR_SUCCESS where it
@@ -240,19 +250,6 @@ OsFailure failure_of(DWORD error) {
     }
 }
 
-// Whether a part of the path, between its separators, is longer than a
-// name may be.
-bool part_too_long(const std::wstring& path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t separator = path.find_first_of(L"\\/", start);
-        std::size_t end = separator == std::wstring::npos ? path.size() : separator;
-        if (end - start > 255) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Whether a name that begins with a drive letter names a drive there is
 // none of.
 bool drive_missing(const std::wstring& path) {
@@ -271,7 +268,7 @@ OsFailure os_failure_at(const char* name) {
     switch (failure) {
     case OsFailure::Missing:
     case OsFailure::FolderMissing: return drive_missing(path) ? OsFailure::DriveMissing : failure;
-    case OsFailure::NameTooLong: return part_too_long(path) ? failure : OsFailure::PathTooLong;
+    case OsFailure::NameTooLong: return part_longer_than(path, L"\\/", 255) ? failure : OsFailure::PathTooLong;
     case OsFailure::NotAllowed: {
         // Windows refuses to open a folder as it refuses a file that may not
         // be read, and to replace a file whose attribute says read-only.
@@ -337,14 +334,13 @@ bool os_set_position(const OsStream& os, std::uint64_t offset) {
 }
 
 bool os_unchanged(const OsStream& os) {
-    FILE_BASIC_INFO basic;
     LARGE_INTEGER size{};
+    std::uint64_t modified = 0;
     if (os.kind != StreamKind::RegularFile || !GetFileSizeEx(win_handle(os.handle), &size) ||
-        !GetFileInformationByHandleEx(win_handle(os.handle), FileBasicInfo, &basic, sizeof basic)) {
+        !last_write_of(win_handle(os.handle), &modified)) {
         return true;
     }
-    return static_cast<std::uint64_t>(size.QuadPart) == os.size &&
-           static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart) == os.modified;
+    return static_cast<std::uint64_t>(size.QuadPart) == os.size && modified == os.modified;
 }
 
 namespace {
@@ -404,13 +400,11 @@ OsStream os_describe(OsHandle handle) {
     default: stream.kind = StreamKind::Device; break;
     }
     LARGE_INTEGER size{};
-    FILE_BASIC_INFO basic;
     if (stream.kind == StreamKind::OtherFile && identity_of(win_handle(handle), &stream.identity) &&
         GetFileSizeEx(win_handle(handle), &size)) {
         stream.kind = StreamKind::RegularFile;
         stream.size = static_cast<std::uint64_t>(size.QuadPart);
-        if (GetFileInformationByHandleEx(win_handle(handle), FileBasicInfo, &basic, sizeof basic))
-            stream.modified = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+        last_write_of(win_handle(handle), &stream.modified);
     }
     DWORD mode = 0;
     stream.console = stream.kind == StreamKind::Device && GetConsoleMode(win_handle(handle), &mode);
@@ -529,9 +523,14 @@ bool os_finish_replacement(OsReplacement& made, OsHandle handle) {
                               REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0;
     }
     if (!placed) {
-        DWORD failure = refused == ERROR_SUCCESS || refused == ERROR_FILE_NOT_FOUND ? GetLastError() : refused;
-        DWORD now = removal_refused(target);
-        if (now != ERROR_SUCCESS && now != ERROR_FILE_NOT_FOUND) failure = now;
+        DWORD failure = refused;
+        if (refused == ERROR_SUCCESS || refused == ERROR_FILE_NOT_FOUND) {
+            // Tried and failed: where the old file cannot be taken away now,
+            // that is why.
+            failure = GetLastError();
+            DWORD now = removal_refused(target);
+            if (now != ERROR_SUCCESS && now != ERROR_FILE_NOT_FOUND) failure = now;
+        }
         DeleteFileW(temporary.c_str());
         SetLastError(failure);
     }
