@@ -4,39 +4,13 @@
 //
 // Input: one byte whose lowest bit picks the font, then the file's bytes.
 #include "expected_text.h"
+#include "memory_file.h"
 #include "reading_rules.h"
 #include "rtf/rtf_writer.h"
 #include "rtf_decoder.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void check(bool holds) {
-    if (!holds) std::abort();
-}
-
-int memory_file(const std::string& bytes) {
-    int fd = memfd_create("scrivlet-fuzz", 0);
-    check(fd >= 0);
-    check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    check(lseek(fd, 0, SEEK_SET) == 0);
-    return fd;
-}
-
-std::string contents(int fd) {
-    std::string bytes;
-    check(lseek(fd, 0, SEEK_SET) == 0);
-    char buffer[65536];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
-    return bytes;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

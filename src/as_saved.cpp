@@ -8,12 +8,14 @@ AsSavedOutcome convert_as_saved(SavedInput& input, TextOutput& out, FontFace fon
     BlockReader& reader = input_reader(input.in);
     DecodingSource& source = input.source;
     start_decoding_source(source, reader, how.reading, how.fallback, how.code_page);
+    if (!how.decode_first) hand_out_utf8_as_read(source);
     overlap_streams(input.in, out);
     for (;;) {
         read_through(input.in, text_source_of(source));
-        start_unicode_text(input.text);
+        start_unicode_text(input.text, source);
         CopyHook hook = unicode_text_hook(input.text);
         write_rtf_document(input.in, out, font, &hook);
+        end_of_text(source);
         if (!contradicted(source) || output_failed(out)) break;
         // It looked like UTF-8 until a byte said otherwise: the document
         // again, from the file's start, in the fallback.

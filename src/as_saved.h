@@ -17,10 +17,14 @@
 
 // How texts are read: as the user asked, with `fallback` for one that is
 // not UTF-8 (Windows-1252, or the code page `code_page` gives).
+// `decode_first` decodes UTF-8 before the copy, as every other encoding
+// is, and not where the copy's scan stops: the slower way, which the other
+// must match byte for byte.
 struct SavedReading {
     Reading reading = Reading::AsSaved;
     Encoding fallback = Encoding::Windows1252;
     const CodePage* code_page = nullptr;
+    bool decode_first = false;
 };
 
 // What one conversion came to.

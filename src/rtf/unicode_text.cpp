@@ -4,6 +4,7 @@
 #include "textio/charsets/decoded_text.h"
 #include "textio/charsets/decoder.h"
 #include "textio/charsets/utf16.h"
+#include "textio/translation/translation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,17 +13,18 @@
 
 constexpr std::size_t kCodePointWords = (kNotACharacter + 63) / 64;
 
-// Counts `code` where it is listed; false where it is not.
-bool LackedCharacters::count_listed(char32_t code) {
+// Counts `code` where it is listed, and says where; kNotListed where it is
+// not.
+unsigned LackedCharacters::count_listed(char32_t code) {
     unsigned char slot = listed_slot_[code & 63];
-    if (slot == 0) return false;
+    if (slot == 0) return kNotListed;
     for (unsigned i = slot - 1u; i < listed_count_; ++i) {
         if (listed_[i].code == code) {
             ++listed_[i].count;
-            return true;
+            return i;
         }
     }
-    return false;
+    return kNotListed;
 }
 
 // Whether `code` comes for the first time, which it is then marked as not
@@ -42,14 +44,22 @@ bool LackedCharacters::first_seen(char32_t code) {
     return first;
 }
 
-void count_lacked(LackedCharacters& lacked, char32_t code, unsigned char fallback) {
+unsigned count_lacked(LackedCharacters& lacked, char32_t code, unsigned char fallback) {
     ++lacked.count_;
-    if (lacked.count_listed(code) || !lacked.first_seen(code)) return;
+    unsigned listed = lacked.count_listed(code);
+    if (listed != LackedCharacters::kNotListed || !lacked.first_seen(code)) return listed;
     ++lacked.distinct_;
-    if (lacked.listed_count_ == kListedMost) return;
-    lacked.listed_[lacked.listed_count_++] = LackedCount{code, 1, fallback};
+    if (lacked.listed_count_ == kListedMost) return LackedCharacters::kNotListed;
+    listed = lacked.listed_count_++;
+    lacked.listed_[listed] = LackedCount{code, 1, fallback};
     unsigned char& slot = lacked.listed_slot_[code & 63];
     if (slot == 0) slot = static_cast<unsigned char>(lacked.listed_count_);
+    return listed;
+}
+
+void count_lacked_again(LackedCharacters& lacked, unsigned listed) {
+    ++lacked.count_;
+    if (listed != LackedCharacters::kNotListed) ++lacked.listed_[listed].count;
 }
 
 namespace {
@@ -131,24 +141,30 @@ unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharM
                           LackedCharacters& counts) {
     char32_t code = lacked.code;
     char* out = reinterpret_cast<char*>(at);
+    // Most are written and counted as they were last time.
+    EscapeCache::Escape& escape = cache.escapes[code % EscapeCache::kPlaces];
+    if (escape.code == code && escape.listed != EscapeCache::kNotCounted) {
+        count_lacked_again(counts, escape.listed);
+        std::memcpy(out, escape.bytes, EscapeCache::kLongest);
+        return at + escape.size;
+    }
     if (code == kSoftHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\-"));
     if (code == kNonBreakingHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\_"));
     if (code == kLineSeparator) return reinterpret_cast<unsigned char*>(put_text(out, "\\line "));
     // Bytes that are no character were counted where they were read.
-    if (code == kNotACharacter) {
-        code = kReplacementCharacter;
-    } else {
-        count_lacked(counts, code, lacked.fallback);
+    bool counted = code != kNotACharacter;
+    if (!counted) code = kReplacementCharacter;
+    EscapeCache::Escape& place = cache.escapes[code % EscapeCache::kPlaces];
+    if (place.code != code) {
+        place.code = code;
+        place.listed = EscapeCache::kNotCounted;
+        char* end = put_escape(place.bytes, LackedCharacter{code, lacked.fallback}, map);
+        place.size = static_cast<unsigned char>(end - place.bytes);
     }
-    EscapeCache::Escape& escape = cache.escapes[code % EscapeCache::kPlaces];
-    if (escape.code != code) {
-        escape.code = code;
-        char* end = put_escape(escape.bytes, LackedCharacter{code, lacked.fallback}, map);
-        escape.size = static_cast<unsigned char>(end - escape.bytes);
-    }
+    if (counted) place.listed = static_cast<unsigned char>(count_lacked(counts, code, lacked.fallback));
     // Copied whole: the buffer has room past what is written for it.
-    std::memcpy(out, escape.bytes, EscapeCache::kLongest);
-    return at + escape.size;
+    std::memcpy(out, place.bytes, EscapeCache::kLongest);
+    return at + place.size;
 }
 
 // The direction of a Mac Roman byte.
@@ -203,9 +219,10 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
     const unsigned char* const end = span.bytes + span.size;
     unsigned char* dst = buffer.at;
     std::size_t line_feeds = 0;
+    const unsigned char* const room_end = buffer.at + buffer.bytes;
     auto room_left = [&]() {
-        auto bytes = static_cast<std::size_t>(dst - buffer.at);
-        return bytes < buffer.bytes && (buffer.chars == kUncounted || bytes - line_feeds < buffer.chars);
+        return dst < room_end &&
+               (buffer.chars == kUncounted || static_cast<std::size_t>(dst - buffer.at) - line_feeds < buffer.chars);
     };
     auto put_words = [&](std::string_view words) {
         dst = reinterpret_cast<unsigned char*>(put_text(reinterpret_cast<char*>(dst), words));
@@ -213,7 +230,8 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
     while (src != end && room_left()) {
         if (*src == kSub) {
             LackedCharacter lacked = lacked_at(src);
-            if (take_direction(text, direction_of(lacked.code))) put_words(kRightToLeftParagraph);
+            if (text.paragraph == ParagraphDirection::NotYetKnown && take_direction(text, direction_of(lacked.code)))
+                put_words(kRightToLeftParagraph);
             dst = put_lacked(dst, lacked, map, text.cache, text.lacked);
             src += kLackedBytes;
             continue;
@@ -223,11 +241,13 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
         const unsigned char* stop =
             static_cast<std::size_t>(end - src) > kPlainStretchMost ? src + kPlainStretchMost : end;
         for (; src != stop && *src != kSub; ++src) {
+            // The CR of a CR LF, in text that was not decoded, goes with its LF.
+            if (*src == '\r') continue;
             dst += put_mapped(dst, map, *src, line_feeds);
             if (*src == '\n') {
                 if (text.paragraph == ParagraphDirection::RightToLeft) put_words(kParagraphAgain);
                 text.paragraph = ParagraphDirection::NotYetKnown;
-            } else {
+            } else if (text.paragraph == ParagraphDirection::NotYetKnown) {
                 take_direction(text, byte_direction(*src));
             }
         }
@@ -238,8 +258,42 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
                    static_cast<std::size_t>(src - span.bytes)};
 }
 
-Written write_lacked_of(void* state, Span span, const AvailableBuffer& buffer) {
-    return write_lacked(span, buffer, *static_cast<UnicodeText*>(state));
+// A text handed out as read, a stretch of decoded text at a time: each
+// written as decoded blocks are, and its bytes taken once it is all
+// written.
+Written write_as_read(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
+    if (!text.in_stretch) {
+        if (!text_goes_on(*text.source)) return Written{0, 0, span.size};
+        text.stretch = decode_next(*text.source, span.bytes, span.size);
+        text.stretch_written = 0;
+        text.in_stretch = true;
+    }
+    Span rest{text.stretch.text + text.stretch_written, text.stretch.size - text.stretch_written};
+    Written done{0, 0, 0};
+    std::size_t plain = rest.size == 0 ? 0 : plain_of(&text, rest);
+    if (plain > 0) {
+        Translated mapped = translate(rest.bytes, plain, buffer.at, buffer.bytes, buffer.chars, kRtfCharacters);
+        done = Written{mapped.bytes, mapped.chars, mapped.consumed};
+    } else if (rest.size > 0) {
+        done = write_lacked(rest, buffer, text);
+    }
+    text.stretch_written += done.consumed;
+    done.consumed = 0;
+    if (text.stretch_written == text.stretch.size) {
+        text.in_stretch = false;
+        done.consumed = text.stretch.consumed;
+    }
+    return done;
+}
+
+std::size_t plain_of_any(void* state, Span span) {
+    UnicodeText& text = *static_cast<UnicodeText*>(state);
+    return hands_out_as_read(*text.source) ? 0 : plain_of(state, span);
+}
+
+Written write_of_any(void* state, Span span, const AvailableBuffer& buffer) {
+    UnicodeText& text = *static_cast<UnicodeText*>(state);
+    return hands_out_as_read(*text.source) ? write_as_read(span, buffer, text) : write_lacked(span, buffer, text);
 }
 
 }  // namespace
@@ -260,10 +314,15 @@ unsigned lacked_listed(const LackedCharacters& lacked, const LackedCount** liste
     return lacked.listed_count_;
 }
 
-void start_unicode_text(UnicodeText& text) {
+void start_unicode_text(UnicodeText& text, DecodingSource& source) {
+    text.source = &source;
+    text.in_stretch = false;
     start_counting(text.lacked);
     text.paragraph = ParagraphDirection::NotYetKnown;
-    for (EscapeCache::Escape& escape : text.cache.escapes) escape.code = kNotACharacter;
+    for (EscapeCache::Escape& escape : text.cache.escapes) {
+        escape.code = kNotACharacter;
+        escape.listed = EscapeCache::kNotCounted;
+    }
 }
 
-CopyHook unicode_text_hook(UnicodeText& text) { return CopyHook{&plain_of, &write_lacked_of, &text}; }
+CopyHook unicode_text_hook(UnicodeText& text) { return CopyHook{&plain_of_any, &write_of_any, &text}; }

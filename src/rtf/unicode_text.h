@@ -7,6 +7,7 @@
 #pragma once
 
 #include "textio/charsets/decoded_text.h"
+#include "textio/streams/decoding_source.h"
 #include "textio/streams/text_copy.h"
 
 #include <cstdint>
@@ -30,10 +31,15 @@ public:
     // The first kListedMost that are distinct, in the order they came.
     friend unsigned lacked_listed(const LackedCharacters& lacked, const LackedCount** listed);
 
-    friend void count_lacked(LackedCharacters& lacked, char32_t code, unsigned char fallback);
+    // Counts a character; returns where it is listed, or kNotListed.
+    static constexpr unsigned kNotListed = kListedMost;
+    friend unsigned count_lacked(LackedCharacters& lacked, char32_t code, unsigned char fallback);
+    // Counts again a character counted before, listed where count_lacked
+    // said.
+    friend void count_lacked_again(LackedCharacters& lacked, unsigned listed);
 
 private:
-    bool count_listed(char32_t code);
+    unsigned count_listed(char32_t code);
     bool first_seen(char32_t code);
 
     std::uint64_t count_ = 0;
@@ -51,13 +57,15 @@ private:
 
 // The escapes written last, one for each of the places that a code point's
 // low bits give: a text uses some hundreds of characters again and again,
-// and each is then copied whole.
+// and each is then copied whole, and counted again by where it is listed.
 struct EscapeCache {
     static constexpr std::size_t kPlaces = 256;
     static constexpr std::size_t kLongest = 32;
+    static constexpr unsigned char kNotCounted = 0xFF;
     struct Escape {
         char32_t code = kNotACharacter;  // which is never cached: none yet
         unsigned char size = 0;
+        unsigned char listed = kNotCounted;  // for U+FFFD cached for bytes that are no character
         char bytes[kLongest] = {};
     };
     Escape escapes[kPlaces];
@@ -68,19 +76,28 @@ struct EscapeCache {
 // the document's do, left to right.
 enum class ParagraphDirection { NotYetKnown, LeftToRight, RightToLeft };
 
-// What the copy of one document needs beside the map: the characters it
-// keeps, the escapes it wrote last, and the paragraph's direction. A
-// paragraph that runs right to left is written as one (\rtlpar, aligned
-// right, its characters \rtlch), from its first character of a direction
-// to its end, where the next goes back to the document's.
+// What the copy of one document needs beside the map: where its text comes
+// from, the characters it keeps, the escapes it wrote last, and the
+// paragraph's direction. A paragraph that runs right to left is written as
+// one (\rtlpar, aligned right, its characters \rtlch), from its first
+// character of a direction to its end, where the next goes back to the
+// document's. Where the source hands out UTF-8 as it was read, the stretch
+// of it decoded last is kept until it is all written.
 struct UnicodeText {
+    DecodingSource* source = nullptr;
     LackedCharacters lacked;
     EscapeCache cache;
     ParagraphDirection paragraph = ParagraphDirection::NotYetKnown;
+    bool in_stretch = false;
+    DecodedStretch stretch{};
+    std::size_t stretch_written = 0;
 };
 
-// Starts a document: nothing counted, no escape written yet.
-void start_unicode_text(UnicodeText& text);
+// Starts a document of the text `source` hands out: nothing counted, no
+// escape written yet.
+void start_unicode_text(UnicodeText& text, DecodingSource& source);
 // The hook that writes each character Mac Roman lacks, for the copy
-// (textio/streams/text_copy.h), counting it in the text's `lacked`.
+// (textio/streams/text_copy.h), counting it in the text's `lacked`; and,
+// where the source hands out UTF-8 as it was read, that has it decoded a
+// stretch at a time.
 CopyHook unicode_text_hook(UnicodeText& text);

@@ -17,11 +17,27 @@ constexpr char32_t kParagraphSeparator = 0x2029;
 constexpr char32_t kCodePoints = 0x110000;
 
 // A code point's entry in the letters table.
-std::uint16_t letter_of(char32_t code) { return kLetters[kLetterBlockOf[code >> 7]][code & 127]; }
-unsigned char letter_byte(std::uint16_t entry) { return static_cast<unsigned char>(entry & 0xFF); }
-bool in_mac_roman(std::uint16_t entry) { return ((entry >> 8) & 3) == 0; }
-bool without_fallback(std::uint16_t entry) { return ((entry >> 8) & 3) == 2; }
-bool starts_anew(std::uint16_t entry) { return (entry & 0x400) != 0; }
+constexpr std::uint16_t letter_of(char32_t code) { return kLetters[kLetterBlockOf[code >> 7]][code & 127]; }
+constexpr unsigned char letter_byte(std::uint16_t entry) { return static_cast<unsigned char>(entry & 0xFF); }
+constexpr bool in_mac_roman(std::uint16_t entry) { return ((entry >> 8) & 3) == 0; }
+constexpr bool without_fallback(std::uint16_t entry) { return ((entry >> 8) & 3) == 2; }
+constexpr bool starts_anew(std::uint16_t entry) { return (entry & 0x400) != 0; }
+
+// What utf8_to_mac_roman writes for a character of two bytes, as the
+// decoder would write it: its entry in TwoByteLetters.
+constexpr std::uint16_t plain_entry_of(char32_t code) {
+    std::uint16_t entry = letter_of(code);
+    if (!starts_anew(entry)) return 0;
+    if (in_mac_roman(entry)) return TwoByteLetters::kPlain | letter_byte(entry);
+    return TwoByteLetters::kLacked | (without_fallback(entry) ? kNoFallback : letter_byte(entry));
+}
+
+constexpr TwoByteLetters make_two_byte_letters() {
+    TwoByteLetters letters{};
+    for (char32_t code = 0x80; code < 0x800; ++code) letters.of[code] = plain_entry_of(code);
+    return letters;
+}
+constexpr TwoByteLetters kTwoByteLetters = make_two_byte_letters();
 
 // Where the first byte at or after `from` that is above 127, a CR or a
 // Ctrl-Z is, before `end`: ASCII that goes out as it came.
@@ -112,35 +128,36 @@ bool zero_bytes_say_utf16(const unsigned char* bytes, std::size_t size, bool* bi
 // before is written at once and kept pending, since a mark after it may yet join
 // it; marks gather in a segment with it until the next such character.
 struct Decoder::Pass {
-    const unsigned char* start;
-    const unsigned char* in;
-    const unsigned char* end;
-    bool last;
-    unsigned char* out_start;
-    unsigned char* out;
-    unsigned char* out_limit;
+    const unsigned char* start = nullptr;
+    const unsigned char* in = nullptr;
+    const unsigned char* end = nullptr;
+    bool last = false;
+    unsigned char* out_start = nullptr;
+    unsigned char* out = nullptr;
+    unsigned char* out_limit = nullptr;
     // Where the pending character (or the segment) begins: everything before
     // it is final, and a call that stops goes back to here.
-    const unsigned char* safe_in;
-    unsigned char* safe_out;
-    bool pending;
-    char32_t pending_code;
-    std::uint16_t pending_entry;
+    const unsigned char* safe_in = nullptr;
+    unsigned char* safe_out = nullptr;
+    bool pending = false;
+    char32_t pending_code = 0;
+    std::uint16_t pending_entry = 0;
     // The bytes a pending U+FFFD stands for; 0 for a character of the text.
-    std::uint64_t pending_broken;
+    std::uint64_t pending_broken = 0;
     // The bytes a pending character was read from in the fallback, as a
     // stray in UTF-8; and those of the segment's.
-    std::uint64_t pending_stray;
-    std::uint64_t segment_stray;
-    bool in_segment;
+    std::uint64_t pending_stray = 0;
+    std::uint64_t segment_stray = 0;
+    bool in_segment = false;
+    // Written before it is read: a call that meets no mark never clears it.
     char32_t segment[kSegmentMost];
-    std::size_t segment_size;
+    std::size_t segment_size = 0;
     // Where in this call's text the first stray, the first U+FFFD and the
     // Ctrl-Z that ended the text were written, or -1: their lines are
     // counted from there.
-    std::ptrdiff_t stray_out;
-    std::ptrdiff_t broken_out;
-    std::ptrdiff_t ctrl_z_out;
+    std::ptrdiff_t stray_out = -1;
+    std::ptrdiff_t broken_out = -1;
+    std::ptrdiff_t ctrl_z_out = -1;
 };
 
 struct Decoder::ByteCharacter {
@@ -200,6 +217,20 @@ void decode_again_in_fallback(Decoder& d) {
     d.outcome_.found = Found::Contradicted;
     d.outcome_.contradicted_at = at;
     d.outcome_.contradicted_line = line;
+}
+
+const TwoByteLetters& two_byte_letters() { return kTwoByteLetters; }
+
+void pass_plain(Decoder& d, const Transcoded& plain) {
+    d.offset_ += plain.consumed;
+    d.lines_ += plain.lines;
+    if (plain.high_bytes == 0) return;
+    d.beyond_ascii_ = d.outcome_.beyond_ascii = true;
+    if (d.tentative_) d.high_bytes_ += plain.high_bytes;
+}
+
+void end_decoding(Decoder& d) {
+    if (d.state_ == DecoderState::Decoding) d.decide_strays();
 }
 
 DecoderState decoder_state(const Decoder& d) { return d.state_; }
@@ -616,7 +647,7 @@ void Decoder::decide_strays() {
 
 Decoder::Step decode_text(Decoder& d, const unsigned char* bytes, std::size_t size, bool last, unsigned char* out,
                           std::size_t room) {
-    Decoder::Pass p{};
+    Decoder::Pass p;
     p.start = p.in = bytes;
     p.end = bytes + size;
     p.last = last;

@@ -10,6 +10,7 @@
 #include "textio/charsets/code_page.h"
 #include "textio/charsets/decoded_text.h"
 #include "textio/charsets/normalization.h"
+#include "textio/charsets/utf8_to_mac_roman.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,14 @@ public:
     friend Step decode_text(Decoder& d, const unsigned char* bytes, std::size_t size, bool last, unsigned char* out,
                             std::size_t room);
 
+    // Where the plain part of a UTF-8 text goes without the decoder
+    // (utf8_to_mac_roman.h), the decoder is told of it, and counts its
+    // bytes, its lines and its bytes above 127 as its own.
+    friend void pass_plain(Decoder& d, const Transcoded& plain);
+    // The text ended where decode_text was not told so: what it came to is
+    // judged now.
+    friend void end_decoding(Decoder& d);
+
     friend DecoderState decoder_state(const Decoder& d);
     // Whether a later byte may yet contradict the reading, so that the text
     // would be read again.
@@ -132,6 +141,9 @@ private:
     ReadingOutcome outcome_;
 };
 
+// The letters of two bytes that need no decoder: each as the decoder reads
+// it.
+const TwoByteLetters& two_byte_letters();
 // The character that a Mac Roman byte stands for.
 char32_t mac_roman_character(unsigned char byte);
 // Which way a character runs, by Unicode's bidirectional classes: left to

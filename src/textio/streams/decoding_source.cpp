@@ -1,5 +1,6 @@
 #include "textio/streams/decoding_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,6 +16,46 @@ constexpr unsigned char kCtrlZ = 0x1A;
 // What the decoder leaves undecoded at the end of a block: a segment of
 // marks and the character before it, each of up to four bytes, and a CR.
 static_assert(4 * (kSegmentMost + 1) + 1 < kRoomBeforeBlock, "what a block leaves fits before the next");
+// A block handed out as read is cut where nothing can join across, found
+// this far back from the end of what was read at most; what is left goes
+// before the next block, with room for the held CR that a stream may put
+// before it.
+constexpr std::size_t kCutSearch = kRoomBeforeBlock / 2;
+// The decoder's stretch is this many bytes first, and twice as many each
+// time the text needs it again where it left off, up to the most.
+constexpr std::size_t kDecodeWindowLeast = 32;
+constexpr std::size_t kDecodeWindowMost = 2048;
+// A stretch goes in the first three quarters of the text block; the last
+// bytes of a text handed out as read, behind it.
+constexpr std::size_t kStretchRoom = kTextBlockSize / 4 * 3;
+static_assert(5 * kDecodeWindowMost + kDecodeRoomLeast < kStretchRoom, "the decoder's stretch fits");
+static_assert(kStretchRoom + kTranscodeStoresPast + kCutSearch + kRoomAfterBlock < kTextBlockSize,
+              "a text's last bytes fit behind it");
+
+// Whether `at` begins a character that nothing before it can join: ASCII,
+// or a letter that the plain text writes itself.
+bool starts_alone(const unsigned char* at, std::size_t available) {
+    return *at < 0x80 || plain_letter_length(at, available, two_byte_letters()) != 0;
+}
+
+// Whether bytes[0, at) end with such a character, which nothing before it
+// joined and a CR does not wait on.
+bool ends_alone(const unsigned char* bytes, std::size_t at) {
+    unsigned char last = bytes[at - 1];
+    if (last < 0x80) return last != 0x0D;
+    return at >= 2 && plain_letter_length(bytes + at - 2, 2, two_byte_letters()) == 2;
+}
+
+// Where bytes[0, size) may end a block handed out as read: where neither
+// side cuts a character and nothing that follows can join what comes
+// before; 0 where it may not, as far back as the search goes.
+std::size_t safe_cut(const unsigned char* bytes, std::size_t size) {
+    std::size_t least = size > kCutSearch ? size - kCutSearch : 1;
+    for (std::size_t cut = size - 1; cut >= least && cut < size; --cut) {
+        if (starts_alone(bytes + cut, size - cut) && ends_alone(bytes, cut)) return cut;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -31,7 +72,14 @@ void start_decoding_source(DecodingSource& source, BlockReader& reader, Reading 
     source.checking_ = false;
     source.first_reading_bytes_ = 0;
     start_hash(source.hash_);
+    source.as_read_asked_ = source.as_read_ = false;
+    source.text_end_ = source.decoded_to_ = nullptr;
+    source.decode_window_ = kDecodeWindowLeast;
 }
+
+void hand_out_utf8_as_read(DecodingSource& source) { source.as_read_asked_ = true; }
+bool hands_out_as_read(const DecodingSource& source) { return source.as_read_; }
+bool text_goes_on(const DecodingSource& source) { return decoder_state(source.decoder_) == DecoderState::Decoding; }
 
 TextSource text_source_of(DecodingSource& source) { return TextSource{&DecodingSource::next, &source}; }
 
@@ -97,14 +145,108 @@ bool DecodingSource::read_more() {
     if (first_read_) {
         first_read_ = false;
         choose_encoding(decoder_, raw_, end_);
+        as_read_ = as_read_asked_ && reading_outcome(decoder_).encoding == Encoding::Utf8;
     }
     return true;
+}
+
+// The next block of the text as it was read, up to where it may be cut; a
+// text that cannot be cut within the search is decoded from there on.
+SourceBlock DecodingSource::next_as_read() {
+    if (failed_ || changed_) return SourceBlock{nullptr, 0, SourceStatus::Failed, failure_};
+    if (decoder_state(decoder_) != DecoderState::Decoding) return SourceBlock{nullptr, 0, SourceStatus::End, failure_};
+    std::size_t cut = 0;
+    for (;;) {
+        if (begin_ == end_ && at_end_) return SourceBlock{nullptr, 0, SourceStatus::End, failure_};
+        if (at_end_) {
+            cut = end_ - begin_;
+            break;
+        }
+        if (begin_ != end_) {
+            cut = safe_cut(raw_ + begin_, end_ - begin_);
+            // Nothing past a Ctrl-Z is read: the text ends there.
+            if (cut == 0 && std::memchr(raw_ + begin_, kCtrlZ, end_ - begin_) != nullptr) cut = end_ - begin_;
+            if (cut != 0) break;
+            if (end_ - begin_ >= kCutSearch) {
+                as_read_ = false;
+                return next_decoded();
+            }
+        }
+        if (!read_more()) return SourceBlock{nullptr, 0, SourceStatus::Failed, failure_};
+        if (changed_) return SourceBlock{nullptr, 0, SourceStatus::Failed, failure_};
+    }
+    unsigned char* bytes = raw_ + begin_;
+    if (raw_ == left_) {
+        // Bytes kept from the block before: handed out where the stream may
+        // write around them.
+        bytes = text_.get() + kRoomBeforeBlock + kStretchRoom + kTranscodeStoresPast;
+        std::memcpy(bytes, raw_ + begin_, cut);
+        begin_ += cut;
+    } else {
+        // What the block leaves waits for the next, before the stream writes
+        // past the end of this one.
+        std::size_t left = end_ - begin_ - cut;
+        std::memcpy(left_, bytes + cut, left);
+        raw_ = left_;
+        begin_ = 0;
+        end_ = left;
+    }
+    if (!at_end_ || begin_ != end_) return SourceBlock{bytes, cut, SourceStatus::More, failure_};
+    // The stream holds no CR of the text's end back: it is the decoder's.
+    text_end_ = bytes + cut;
+    return SourceBlock{bytes, cut, SourceStatus::End, failure_};
+}
+
+DecodedStretch decode_next(DecodingSource& source, const unsigned char* at, std::size_t size) {
+    DecodingSource& s = source;
+    unsigned char* text = s.text_.get() + kRoomBeforeBlock;
+    Transcoded plain = utf8_to_mac_roman(at, size, text, kStretchRoom, two_byte_letters());
+    std::size_t consumed = plain.consumed;
+    std::size_t produced = plain.size;
+    if (consumed > 0) {
+        pass_plain(s.decoder_, plain);
+        s.decode_window_ = kDecodeWindowLeast;
+    } else {
+        // Where the plain text stops again where the decoder left off, it
+        // decodes more at once.
+        if (at == s.decoded_to_) s.decode_window_ = std::min(2 * s.decode_window_, kDecodeWindowMost);
+        std::size_t window = std::min(size, s.decode_window_);
+        Decoder::Step step{0, 0};
+        for (;;) {
+            step = decode_text(s.decoder_, at, window, at + window == s.text_end_, text, kStretchRoom);
+            // A character that the window cuts, or marks that run past it,
+            // take the rest of the block: its end cuts none.
+            if (step.consumed > 0 || decoder_state(s.decoder_) != DecoderState::Decoding || window == size) break;
+            window = size;
+        }
+        // Should the decoder still wait at the block's end, it is the text's
+        // end to it, so that the copy always goes on.
+        if (step.consumed == 0 && decoder_state(s.decoder_) == DecoderState::Decoding)
+            step = decode_text(s.decoder_, at, size, true, text, kStretchRoom);
+        consumed = step.consumed;
+        produced = step.produced;
+        s.decoded_to_ = at + consumed;
+    }
+    // Whatever followed the stretch, it is not an LF that a CR could join.
+    text[produced] = 0;
+    return DecodedStretch{text, produced, consumed};
+}
+
+void end_of_text(DecodingSource& source) {
+    if (source.at_end_ && source.begin_ == source.end_ && !source.failed_ && !source.changed_)
+        end_decoding(source.decoder_);
 }
 
 SourceBlock DecodingSource::next(void* state) {
     DecodingSource& s = *static_cast<DecodingSource*>(state);
     if (!s.text_) s.text_ = make_page_buffer(kTextBufferSize);
     if (!s.text_) return SourceBlock{nullptr, 0, SourceStatus::Failed, OsFailure::Other};
+    if (s.first_read_ && !s.read_more()) return SourceBlock{nullptr, 0, SourceStatus::Failed, s.failure_};
+    return s.as_read_ ? s.next_as_read() : s.next_decoded();
+}
+
+SourceBlock DecodingSource::next_decoded() {
+    DecodingSource& s = *this;
     unsigned char* const text = s.text_.get() + kRoomBeforeBlock;
     std::size_t produced = 0;
     while (decoder_state(s.decoder_) == DecoderState::Decoding && !s.changed_ && !s.failed_ &&
@@ -141,6 +283,8 @@ bool read_again_in_fallback(DecodingSource& source, OsFailure* why) {
     source.raw_ = nullptr;
     source.begin_ = source.end_ = 0;
     source.at_end_ = source.failed_ = false;
+    source.as_read_ = false;
+    source.text_end_ = source.decoded_to_ = nullptr;
     decode_again_in_fallback(source.decoder_);
     return true;
 }
@@ -150,13 +294,14 @@ AfterText after_text(const DecodingSource& source) {
     AfterText after;
     if (!outcome.ctrl_z) return after;
     const OsStream& os = reader_os(*source.reader_);
+    bool utf16 = outcome.encoding == Encoding::Utf16Le || outcome.encoding == Encoding::Utf16Be;
+    std::uint64_t text_end = outcome.ctrl_z_at + (utf16 ? 2 : 1);
     if (os.kind == StreamKind::RegularFile) {
-        bool utf16 = outcome.encoding == Encoding::Utf16Le || outcome.encoding == Encoding::Utf16Be;
-        std::uint64_t text_end = outcome.ctrl_z_at + (utf16 ? 2 : 1);
         after.bytes = os.size > text_end ? os.size - text_end : 0;
         return after;
     }
-    after.bytes = source.end_ - source.begin_;
+    // What was read with it: the rest of its block.
+    after.bytes = source.read_ > text_end ? source.read_ - text_end : 0;
     after.counted = false;
     return after;
 }

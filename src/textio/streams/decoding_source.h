@@ -21,12 +21,40 @@ struct AfterText {
     bool counted = true;
 };
 
+// A stretch of a text handed out as read, made decoded text by decode_next:
+// `size` bytes at `text`, of the first `consumed` bytes it was given.
+struct DecodedStretch {
+    const unsigned char* text;
+    std::size_t size;
+    std::size_t consumed;
+};
+
 class DecodingSource {
 public:
     // Reads the file of `reader`, from where it is, as `reading` asks.
     friend void start_decoding_source(DecodingSource& source, BlockReader& reader, Reading reading, Encoding fallback,
                                       const CodePage* code_page);
     friend TextSource text_source_of(DecodingSource& source);
+    // A text in UTF-8 is handed out as it was read, for a copy that asks
+    // decode_next for its text a stretch at a time; any other, and any text
+    // whose blocks cannot be cut where nothing can join the next, decoded.
+    // Called after start_decoding_source.
+    friend void hand_out_utf8_as_read(DecodingSource& source);
+    // Whether the blocks handed out now are the text as it was read.
+    friend bool hands_out_as_read(const DecodingSource& source);
+    // Whether the text goes on: no Ctrl-Z has ended it, and it is not to be
+    // read again.
+    friend bool text_goes_on(const DecodingSource& source);
+    // The text handed out as read from `at`, with `size` bytes of its block
+    // from there, as decoded text (textio/charsets/decoded_text.h), a
+    // stretch at a time: ASCII and the characters of two bytes that nothing
+    // before them can join, two chunks at a time, up to the next character
+    // only the decoder reads (textio/charsets/utf8_to_mac_roman.h); from
+    // there, the decoder's text.
+    // Takes at least one byte; the stretch lasts until the next call.
+    friend DecodedStretch decode_next(DecodingSource& source, const unsigned char* at, std::size_t size);
+    // Where the copy has taken the whole text: what it came to is judged.
+    friend void end_of_text(DecodingSource& source);
 
     // Whether the text must be read again, in the fallback: it looked like
     // UTF-8 until a byte contradicted it.
@@ -41,6 +69,8 @@ public:
 
 private:
     static SourceBlock next(void* state);
+    SourceBlock next_as_read();
+    SourceBlock next_decoded();
     bool read_more();
     void hash(const unsigned char* bytes, std::size_t size);
 
@@ -48,7 +78,7 @@ private:
     Decoder decoder_;
     // The bytes read and not yet decoded: raw_[begin_, end_), in the block
     // read last, whose room before it took what the block before left.
-    const unsigned char* raw_ = nullptr;
+    unsigned char* raw_ = nullptr;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     // Those bytes, kept while the next block is read: a character cut by the
@@ -69,4 +99,12 @@ private:
     ByteHash hash_;
     // Where the decoded text is written, with room before and after it.
     PageBuffer text_;
+    // Handing out a UTF-8 text as it was read, asked for and being done; the
+    // end of the text's last block, once handed out; where the decoder last
+    // stopped, and how far it decodes in one stretch.
+    bool as_read_asked_ = false;
+    bool as_read_ = false;
+    const unsigned char* text_end_ = nullptr;
+    const unsigned char* decoded_to_ = nullptr;
+    std::size_t decode_window_ = 0;
 };
