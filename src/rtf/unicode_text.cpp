@@ -171,6 +171,10 @@ unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharM
 Direction byte_direction(unsigned char byte) { return direction_of(mac_roman_character(byte)); }
 
 constexpr std::string_view kRightToLeftParagraph = "\\rtlpar\\qr\\rtlch ";
+
+unsigned char* put_words(unsigned char* at, std::string_view words) {
+    return reinterpret_cast<unsigned char*>(put_text(reinterpret_cast<char*>(at), words));
+}
 constexpr std::string_view kParagraphAgain = "\\pard\\ltrch ";
 
 // What a character tells of its paragraph's direction, where nothing has
@@ -218,20 +222,15 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
     const unsigned char* src = span.bytes;
     const unsigned char* const end = span.bytes + span.size;
     unsigned char* dst = buffer.at;
-    std::size_t line_feeds = 0;
     const unsigned char* const room_end = buffer.at + buffer.bytes;
-    auto room_left = [&]() {
-        return dst < room_end &&
-               (buffer.chars == kUncounted || static_cast<std::size_t>(dst - buffer.at) - line_feeds < buffer.chars);
-    };
-    auto put_words = [&](std::string_view words) {
-        dst = reinterpret_cast<unsigned char*>(put_text(reinterpret_cast<char*>(dst), words));
-    };
-    while (src != end && room_left()) {
+    const bool counted = buffer.chars != kUncounted;
+    std::size_t line_feeds = 0;
+    while (src != end && dst < room_end &&
+           (!counted || static_cast<std::size_t>(dst - buffer.at) - line_feeds < buffer.chars)) {
         if (*src == kSub) {
             LackedCharacter lacked = lacked_at(src);
             if (text.paragraph == ParagraphDirection::NotYetKnown && take_direction(text, direction_of(lacked.code)))
-                put_words(kRightToLeftParagraph);
+                dst = put_words(dst, kRightToLeftParagraph);
             dst = put_lacked(dst, lacked, map, text.cache, text.lacked);
             src += kLackedBytes;
             continue;
@@ -245,7 +244,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
             if (*src == '\r') continue;
             dst += put_mapped(dst, map, *src, line_feeds);
             if (*src == '\n') {
-                if (text.paragraph == ParagraphDirection::RightToLeft) put_words(kParagraphAgain);
+                if (text.paragraph == ParagraphDirection::RightToLeft) dst = put_words(dst, kParagraphAgain);
                 text.paragraph = ParagraphDirection::NotYetKnown;
             } else if (text.paragraph == ParagraphDirection::NotYetKnown) {
                 take_direction(text, byte_direction(*src));
@@ -254,8 +253,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
         if (src == stop) break;
     }
     auto bytes = static_cast<std::size_t>(dst - buffer.at);
-    return Written{bytes, buffer.chars == kUncounted ? 0 : bytes - line_feeds,
-                   static_cast<std::size_t>(src - span.bytes)};
+    return Written{bytes, counted ? bytes - line_feeds : 0, static_cast<std::size_t>(src - span.bytes)};
 }
 
 // A text handed out as read, a stretch of decoded text at a time: each
