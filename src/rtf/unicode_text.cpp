@@ -139,11 +139,14 @@ char* put_escape(char* out, LackedCharacter lacked, const CharMap& map) {
 // counts it in `counts`. Returns the end.
 unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharMap& map, EscapeCache& cache,
                           LackedCharacters& counts) {
-    char32_t code = lacked.code;
     char* out = reinterpret_cast<char*>(at);
-    // Most are written and counted as they were last time.
+    // Bytes that are no character were counted where they were read, and
+    // are written as U+FFFD.
+    bool counted = lacked.code != kNotACharacter;
+    char32_t code = counted ? lacked.code : kReplacementCharacter;
     EscapeCache::Escape& escape = cache.escapes[code % EscapeCache::kPlaces];
-    if (escape.code == code && escape.listed != EscapeCache::kNotCounted) {
+    // Most are written and counted as they were last time.
+    if (counted && escape.code == code && escape.listed != EscapeCache::kNotCounted) {
         count_lacked_again(counts, escape.listed);
         std::memcpy(out, escape.bytes, EscapeCache::kLongest);
         return at + escape.size;
@@ -151,20 +154,16 @@ unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharM
     if (code == kSoftHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\-"));
     if (code == kNonBreakingHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\_"));
     if (code == kLineSeparator) return reinterpret_cast<unsigned char*>(put_text(out, "\\line "));
-    // Bytes that are no character were counted where they were read.
-    bool counted = code != kNotACharacter;
-    if (!counted) code = kReplacementCharacter;
-    EscapeCache::Escape& place = cache.escapes[code % EscapeCache::kPlaces];
-    if (place.code != code) {
-        place.code = code;
-        place.listed = EscapeCache::kNotCounted;
-        char* end = put_escape(place.bytes, LackedCharacter{code, lacked.fallback}, map);
-        place.size = static_cast<unsigned char>(end - place.bytes);
+    if (escape.code != code) {
+        escape.code = code;
+        escape.listed = EscapeCache::kNotCounted;
+        char* end = put_escape(escape.bytes, LackedCharacter{code, lacked.fallback}, map);
+        escape.size = static_cast<unsigned char>(end - escape.bytes);
     }
-    if (counted) place.listed = static_cast<unsigned char>(count_lacked(counts, code, lacked.fallback));
+    if (counted) escape.listed = static_cast<unsigned char>(count_lacked(counts, code, lacked.fallback));
     // Copied whole: the buffer has room past what is written for it.
-    std::memcpy(out, place.bytes, EscapeCache::kLongest);
-    return at + place.size;
+    std::memcpy(out, escape.bytes, EscapeCache::kLongest);
+    return at + escape.size;
 }
 
 // The direction of a Mac Roman byte.

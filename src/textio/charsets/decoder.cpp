@@ -55,18 +55,6 @@ const unsigned char* plain_ascii_end(const unsigned char* from, const unsigned c
     return from;
 }
 
-// The sum of a chunk's lanes.
-std::uint64_t lane_sum(Chunk lanes) {
-    constexpr std::uint64_t kEveryOtherByte = 0x00FF00FF00FF00FFu;
-    ChunkWords words = reinterpret_cast<ChunkWords>(lanes);
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < kChunkSize / 8; ++i) {
-        std::uint64_t pairs = (words[i] & kEveryOtherByte) + ((words[i] >> 8) & kEveryOtherByte);
-        sum += (pairs * 0x0001000100010001u) >> 48;
-    }
-    return sum;
-}
-
 // How many of bytes[0, size) a test passes, a chunk at a time: each lane
 // of a tally counts the passes in it, for up to 255 chunks, then the lanes
 // are summed.

@@ -1,5 +1,6 @@
 #include "textio/charsets/utf8_to_mac_roman.h"
 
+#include "textio/charsets/decoded_text.h"
 #include "textio/translation/byte_chunks.h"
 
 #include <cstring>
@@ -9,9 +10,8 @@ namespace {
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kCtrlZ = 0x1A;
-constexpr unsigned char kSub = 0x1A;
 // The most a character of two bytes is written as.
-constexpr std::size_t kLongestLetter = 5;
+constexpr std::size_t kLongestLetter = kLackedBytes;
 
 // The character of two bytes at `at`, which has its second byte there to
 // read: its code point and its entry, 0 where it needs the decoder.
@@ -35,11 +35,7 @@ unsigned put_letter(unsigned char* out, Letter letter) {
         *out = byte;
         return 1;
     }
-    out[0] = kSub;
-    out[1] = static_cast<unsigned char>(0x80 | (letter.code >> 14));
-    out[2] = static_cast<unsigned char>(0x80 | ((letter.code >> 7) & 0x7F));
-    out[3] = static_cast<unsigned char>(0x80 | (letter.code & 0x7F));
-    out[4] = byte;
+    store_lacked(out, LackedCharacter{letter.code, byte});
     return kLongestLetter;
 }
 
@@ -96,13 +92,6 @@ void one_at_a_time(Place& at, const unsigned char* end, const unsigned char* sta
         at.in += 2;
         at.high_bytes += 2;
     }
-}
-
-// The sum of a chunk's lanes.
-std::size_t lane_sum(Chunk lanes) {
-    std::size_t sum = 0;
-    for (std::size_t i = 0; i < kChunkSize; ++i) sum += lanes[i];
-    return sum;
 }
 
 // Two chunks at a time.
@@ -168,7 +157,7 @@ Transcoded utf8_to_mac_roman(const unsigned char* bytes, std::size_t size, unsig
     while (in < in_last && o < out_last) {
         WindowMarks window = store_window(in, o, tally);
         if (++tallied == 127) {
-            lines += lane_sum(tally);
+            lines += static_cast<std::size_t>(lane_sum(tally));
             tally = Chunk{};
             tallied = 0;
         }
@@ -209,12 +198,12 @@ Transcoded utf8_to_mac_roman(const unsigned char* bytes, std::size_t size, unsig
         in += kWindowBytes + past;
         o += static_cast<std::ptrdiff_t>(kWindowBytes + past) + moved;
     }
-    Place at{in, o, lines + lane_sum(tally), high_bytes};
+    Place at{in, o, lines + static_cast<std::size_t>(lane_sum(tally)), high_bytes};
     if (stopped) {
         stop_before(at, bytes, letters);
     } else if (at.in >= in_last) {
         one_at_a_time(at, end, bytes, letters);
-    } else if ((*at.in >= 0x80 && letter_at(at.in, letters).entry == 0) || at.in[-1] == kCR) {
+    } else if (at.in != bytes && ((*at.in >= 0x80 && letter_at(at.in, letters).entry == 0) || at.in[-1] == kCR)) {
         // The room ended before what may join the character before it, or
         // between a CR and its LF.
         give_back(at, bytes, letters);

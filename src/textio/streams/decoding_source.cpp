@@ -31,6 +31,7 @@ constexpr std::size_t kStretchRoom = kTextBlockSize / 4 * 3;
 static_assert(5 * kDecodeWindowMost + kDecodeRoomLeast < kStretchRoom, "the decoder's stretch fits");
 static_assert(kStretchRoom + kTranscodeStoresPast + kCutSearch + kRoomAfterBlock < kTextBlockSize,
               "a text's last bytes fit behind it");
+static_assert(kTranscodeReadsPast <= kRoomAfterBlock, "the plain text reads within the room after a block");
 
 // Whether `at` begins a character that nothing before it can join: ASCII,
 // or a letter that the plain text writes itself.

@@ -52,6 +52,19 @@ unsigned movemask(Mask mask) {
 #endif
 }
 
+// The sum of a chunk's lanes, as counts of up to 255 each: the bytes of
+// each half are added in pairs, then the pairs by one multiplication.
+inline std::uint64_t lane_sum(Chunk lanes) {
+    constexpr std::uint64_t kEveryOtherByte = 0x00FF00FF00FF00FFu;
+    ChunkWords words = reinterpret_cast<ChunkWords>(lanes);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < kChunkSize / 8; ++i) {
+        std::uint64_t pairs = (words[i] & kEveryOtherByte) + ((words[i] >> 8) & kEveryOtherByte);
+        sum += (pairs * 0x0001000100010001u) >> 48;
+    }
+    return sum;
+}
+
 // The number of set bits; plain x86-64 has no instruction for it, and the
 // library's call would cost more than this.
 inline unsigned popcount64(std::uint64_t bits) {
