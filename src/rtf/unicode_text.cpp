@@ -4,6 +4,7 @@
 #include "textio/charsets/decoded_text.h"
 #include "textio/charsets/decoder.h"
 #include "textio/charsets/utf16.h"
+#include "textio/charsets/utf8_to_mac_roman.h"
 #include "textio/translation/translation.h"
 
 #include <algorithm>
@@ -135,22 +136,30 @@ char* put_escape(char* out, LackedCharacter lacked, const CharMap& map) {
     return out + put_mapped(reinterpret_cast<unsigned char*>(out), map, fallback, line_feeds);
 }
 
-// Writes a character Mac Roman lacks: RTF's word for it, or its escape;
-// counts it in `counts`. Returns the end.
-unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharMap& map, EscapeCache& cache,
-                          LackedCharacters& counts) {
+// Most characters Mac Roman lacks are written and counted as they were the
+// last time: where `code` was, this writes its escape at `at` again, counts
+// it, and moves `at` past it. A place of the cache holds kNotACharacter
+// only where nothing was written there, and so never matches it.
+inline bool put_again(unsigned char*& at, char32_t code, EscapeCache& cache, LackedCharacters& counts) {
+    const EscapeCache::Escape& escape = cache.escapes[code % EscapeCache::kPlaces];
+    if (escape.code != code || escape.listed == EscapeCache::kNotCounted) return false;
+    count_lacked_again(counts, escape.listed);
+    // Copied whole: the buffer has room past what is written for it.
+    std::memcpy(at, escape.bytes, EscapeCache::kLongest);
+    at += escape.size;
+    return true;
+}
+
+// Writes a character Mac Roman lacks that put_again did not: RTF's word for
+// it, or its escape; counts it in `counts`. Returns the end.
+__attribute__((noinline)) unsigned char* put_lacked(unsigned char* at, LackedCharacter lacked, const CharMap& map,
+                                                    EscapeCache& cache, LackedCharacters& counts) {
     char* out = reinterpret_cast<char*>(at);
     // Bytes that are no character were counted where they were read, and
     // are written as U+FFFD.
     bool counted = lacked.code != kNotACharacter;
     char32_t code = counted ? lacked.code : kReplacementCharacter;
     EscapeCache::Escape& escape = cache.escapes[code % EscapeCache::kPlaces];
-    // Most are written and counted as they were last time.
-    if (counted && escape.code == code && escape.listed != EscapeCache::kNotCounted) {
-        count_lacked_again(counts, escape.listed);
-        std::memcpy(out, escape.bytes, EscapeCache::kLongest);
-        return at + escape.size;
-    }
     if (code == kSoftHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\-"));
     if (code == kNonBreakingHyphen) return reinterpret_cast<unsigned char*>(put_text(out, "\\_"));
     if (code == kLineSeparator) return reinterpret_cast<unsigned char*>(put_text(out, "\\line "));
@@ -178,11 +187,11 @@ constexpr std::string_view kParagraphAgain = "\\pard\\ltrch ";
 
 // What a character tells of its paragraph's direction, where nothing has
 // yet; true where it begins the paragraph's right-to-left run.
-bool take_direction(UnicodeText& text, Direction direction) {
-    if (text.paragraph != ParagraphDirection::NotYetKnown) return false;
-    if (direction == Direction::LeftToRight) text.paragraph = ParagraphDirection::LeftToRight;
+bool take_direction(ParagraphDirection& paragraph, Direction direction) {
+    if (paragraph != ParagraphDirection::NotYetKnown) return false;
+    if (direction == Direction::LeftToRight) paragraph = ParagraphDirection::LeftToRight;
     if (direction != Direction::RightToLeft) return false;
-    text.paragraph = ParagraphDirection::RightToLeft;
+    paragraph = ParagraphDirection::RightToLeft;
     return true;
 }
 
@@ -206,7 +215,7 @@ std::size_t plain_of(void* state, Span span) {
     if (last != span.bytes) text.paragraph = ParagraphDirection::NotYetKnown;
     // Mac Roman has no character that runs right to left.
     for (; last != end && text.paragraph == ParagraphDirection::NotYetKnown; ++last) {
-        take_direction(text, byte_direction(*last));
+        take_direction(text.paragraph, byte_direction(*last));
     }
     return plain;
 }
@@ -228,9 +237,11 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
            (!counted || static_cast<std::size_t>(dst - buffer.at) - line_feeds < buffer.chars)) {
         if (*src == kSub) {
             LackedCharacter lacked = lacked_at(src);
-            if (text.paragraph == ParagraphDirection::NotYetKnown && take_direction(text, direction_of(lacked.code)))
+            if (text.paragraph == ParagraphDirection::NotYetKnown &&
+                take_direction(text.paragraph, direction_of(lacked.code)))
                 dst = put_words(dst, kRightToLeftParagraph);
-            dst = put_lacked(dst, lacked, map, text.cache, text.lacked);
+            if (!put_again(dst, lacked.code, text.cache, text.lacked))
+                dst = put_lacked(dst, lacked, map, text.cache, text.lacked);
             src += kLackedBytes;
             continue;
         }
@@ -246,7 +257,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
                 if (text.paragraph == ParagraphDirection::RightToLeft) dst = put_words(dst, kParagraphAgain);
                 text.paragraph = ParagraphDirection::NotYetKnown;
             } else if (text.paragraph == ParagraphDirection::NotYetKnown) {
-                take_direction(text, byte_direction(*src));
+                take_direction(text.paragraph, byte_direction(*src));
             }
         }
         if (src == stop) break;
@@ -255,12 +266,148 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
     return Written{bytes, counted ? bytes - line_feeds : 0, static_cast<std::size_t>(src - span.bytes)};
 }
 
-// A text handed out as read, a stretch of decoded text at a time: each
-// written as decoded blocks are, and its bytes taken once it is all
-// written.
+// Whether a text handed out as read goes on with a letter Mac Roman lacks
+// that nothing before it can join.
+bool lacked_letter_first(Span span) {
+    if (span.bytes[0] < 0x80) return false;
+    PlainLetter letter = plain_letter_at(span.bytes, span.size, two_byte_letters());
+    return letter.entry != 0 && is_lacked(letter);
+}
+
+// What write_letters counts as it goes: kept apart from the text, so that
+// what it writes cannot change them.
+struct LetterCounts {
+    ParagraphDirection paragraph;
+    std::size_t line_feeds;
+    std::size_t lines;
+    std::size_t letters;
+};
+
+// Writes a letter of two bytes that Mac Roman lacks the first time the
+// document has it: makes its escape, where it was never made, and counts
+// it; a soft hyphen, RTF's word, uncounted, each time.
+__attribute__((noinline)) unsigned char* put_letter_first(unsigned char* at, PlainLetter letter, UnicodeText& text) {
+    LackedCharacter lacked{letter.code, byte_of(letter)};
+    if (letter.code == kSoftHyphen) return put_lacked(at, lacked, kRtfCharacters, text.cache, text.lacked);
+    LetterEscapes::Escape& escape = text.letters.escapes[letter.code];
+    if (escape.size == 0) {
+        char* end = put_escape(escape.bytes, lacked, kRtfCharacters);
+        escape.size = static_cast<unsigned char>(end - escape.bytes);
+    }
+    text.letters.listed[letter.code] =
+        static_cast<unsigned char>(count_lacked(text.lacked, letter.code, lacked.fallback));
+    std::memcpy(at, &escape, sizeof escape);
+    return at + escape.size;
+}
+
+// Writes a letter of two bytes that Mac Roman lacks, with the paragraph's
+// direction where it tells it; returns the end.
+inline unsigned char* put_lacked_letter(unsigned char* at, PlainLetter letter, UnicodeText& text,
+                                        ParagraphDirection& paragraph) {
+    if (paragraph == ParagraphDirection::NotYetKnown && take_direction(paragraph, direction_of(letter.code)))
+        at = put_words(at, kRightToLeftParagraph);
+    unsigned char listed = text.letters.listed[letter.code];
+    if (listed == LetterEscapes::kNotCounted) return put_letter_first(at, letter, text);
+    count_lacked_again(text.lacked, listed);
+    // Copied whole: the buffer has room past what is written for it.
+    const LetterEscapes::Escape& escape = text.letters.escapes[letter.code];
+    std::memcpy(at, &escape, sizeof escape);
+    return at + escape.size;
+}
+
+// Writes a plain character of UTF-8 at `dst`: a letter Mac Roman lacks, as
+// write_lacked does; any other, ASCII or a Mac Roman letter, through the
+// map, but a CR LF's CR, which goes with its LF. Returns the end.
+inline unsigned char* put_plain(unsigned char* dst, unsigned char byte, PlainLetter letter, UnicodeText& text,
+                                LetterCounts& counts) {
+    const CharMap& map = kRtfCharacters;
+    if (letter.entry != 0) {
+        ++counts.letters;
+        if (is_lacked(letter)) return put_lacked_letter(dst, letter, text, counts.paragraph);
+        byte = byte_of(letter);
+    } else if (byte == '\r') {
+        return dst;
+    }
+    dst += put_mapped(dst, map, byte, counts.line_feeds);
+    if (byte == '\n') {
+        ++counts.lines;
+        if (counts.paragraph == ParagraphDirection::RightToLeft) dst = put_words(dst, kParagraphAgain);
+        counts.paragraph = ParagraphDirection::NotYetKnown;
+    } else if (counts.paragraph == ParagraphDirection::NotYetKnown) {
+        take_direction(counts.paragraph, byte_direction(byte));
+    }
+    return dst;
+}
+
+// Writes UTF-8 as it was read from the span's start, a letter Mac Roman
+// lacks, while it is the plain text that utf8_to_mac_roman.h tells of:
+// such letters, and what stands between them, ASCII and Mac Roman's
+// letters. A character is written once the one after it is known not to
+// join it. Stops before what the decoder must read, with the character
+// before it; before a Ctrl-Z and a CR alone; before a stretch of ASCII
+// longer than kPlainStretchMost, which decoded text and the translation
+// take faster; and where the buffer is full. The source is told what was
+// taken.
+template <bool kCounted>
+Written write_letters(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
+    const TwoByteLetters& letters = two_byte_letters();
+    const unsigned char* const end = span.bytes + span.size;
+    unsigned char* dst = buffer.at;
+    unsigned char* const room_end = buffer.at + buffer.bytes;
+    LetterCounts counts{text.paragraph, 0, 0, 0};
+    // The character at `at`, not yet written; where ASCII began before it.
+    const unsigned char* at = span.bytes;
+    PlainLetter letter = plain_letter_at(at, span.size, letters);
+    const unsigned char* ascii_from = at;
+    for (;;) {
+        // Most of a word of Cyrillic or Greek: letters Mac Roman lacks, each
+        // that another follows.
+        while (!kCounted && is_lacked(letter) && end - at >= 4 && dst < room_end) {
+            PlainLetter after = plain_letter_at(at + 2, 2, letters);
+            if (!is_lacked(after)) break;
+            dst = put_lacked_letter(dst, letter, text, counts.paragraph);
+            ++counts.letters;
+            at += 2;
+            letter = after;
+        }
+        const unsigned char* next = at + (letter.entry != 0 ? 2 : 1);
+        if (letter.entry != 0) ascii_from = next;
+        PlainLetter after{0, 0};
+        bool goes_on = next != end;
+        if (goes_on && *next >= 0x80) {
+            after = plain_letter_at(next, static_cast<std::size_t>(end - next), letters);
+            if (after.entry == 0) break;
+        } else if (goes_on && (*next == kSub || (*next == '\r' && next[1] != '\n') ||
+                               static_cast<std::size_t>(next - ascii_from) >= kPlainStretchMost)) {
+            goes_on = false;
+        }
+        if (dst >= room_end ||
+            (kCounted && static_cast<std::size_t>(dst - buffer.at) - counts.line_feeds >= buffer.chars))
+            break;
+        dst = put_plain(dst, *at, letter, text, counts);
+        at = next;
+        if (!goes_on) break;
+        letter = after;
+    }
+    text.paragraph = counts.paragraph;
+    auto consumed = static_cast<std::size_t>(at - span.bytes);
+    if (consumed > 0) pass_as_read(*text.source, PlainText{consumed, counts.lines, 2 * counts.letters});
+    auto bytes = static_cast<std::size_t>(dst - buffer.at);
+    return Written{bytes, kCounted ? bytes - counts.line_feeds : 0, consumed};
+}
+
+// A text handed out as read: its letters that Mac Roman lacks, and what
+// lies between them, written by write_letters; the rest a stretch of
+// decoded text at a time, each written as decoded blocks are, and its bytes
+// taken once it is all written.
 Written write_as_read(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
     if (!text.in_stretch) {
         if (!text_goes_on(*text.source)) return Written{0, 0, span.size};
+        if (lacked_letter_first(span)) {
+            Written written = buffer.chars == kUncounted ? write_letters<false>(span, buffer, text)
+                                                         : write_letters<true>(span, buffer, text);
+            if (written.consumed > 0) return written;
+        }
         text.stretch = decode_next(*text.source, span.bytes, span.size);
         text.stretch_written = 0;
         text.in_stretch = true;
@@ -320,6 +467,7 @@ void start_unicode_text(UnicodeText& text, DecodingSource& source) {
         escape.code = kNotACharacter;
         escape.listed = EscapeCache::kNotCounted;
     }
+    std::memset(text.letters.listed, LetterEscapes::kNotCounted, sizeof text.letters.listed);
 }
 
 CopyHook unicode_text_hook(UnicodeText& text) { return CopyHook{&plain_of_any, &write_of_any, &text}; }

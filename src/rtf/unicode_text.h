@@ -71,6 +71,22 @@ struct EscapeCache {
     Escape escapes[kPlaces];
 };
 
+// The escapes of the letters of two bytes that Mac Roman lacks, as the copy
+// writes them from UTF-8 as it was read: each made the first time it is
+// written, and kept for file after file; and where each is listed in the
+// document being written, kNotCounted until it is counted there.
+struct LetterEscapes {
+    static constexpr std::size_t kLetters = 0x800;
+    static constexpr std::size_t kLongest = 16;
+    static constexpr unsigned char kNotCounted = 0xFF;
+    struct Escape {
+        char bytes[kLongest - 1];
+        unsigned char size;  // 0 until made
+    };
+    Escape escapes[kLetters] = {};
+    unsigned char listed[kLetters] = {};
+};
+
 // Which way the paragraph being written runs, as its first character of a
 // direction says (Unicode's rule P2 and P3): until it has one, it runs as
 // the document's do, left to right.
@@ -87,6 +103,7 @@ struct UnicodeText {
     DecodingSource* source = nullptr;
     LackedCharacters lacked;
     EscapeCache cache;
+    LetterEscapes letters;
     ParagraphDirection paragraph = ParagraphDirection::NotYetKnown;
     bool in_stretch = false;
     DecodedStretch stretch{};

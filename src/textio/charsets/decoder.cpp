@@ -209,7 +209,7 @@ void decode_again_in_fallback(Decoder& d) {
 
 const TwoByteLetters& two_byte_letters() { return kTwoByteLetters; }
 
-void pass_plain(Decoder& d, const Transcoded& plain) {
+void pass_plain(Decoder& d, const PlainText& plain) {
     d.offset_ += plain.consumed;
     d.lines_ += plain.lines;
     if (plain.high_bytes == 0) return;

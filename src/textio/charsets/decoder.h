@@ -88,7 +88,7 @@ public:
     // Where the plain part of a UTF-8 text goes without the decoder
     // (utf8_to_mac_roman.h), the decoder is told of it, and counts its
     // bytes, its lines and its bytes above 127 as its own.
-    friend void pass_plain(Decoder& d, const Transcoded& plain);
+    friend void pass_plain(Decoder& d, const PlainText& plain);
     // The text ended where decode_text was not told so: what it came to is
     // judged now.
     friend void end_decoding(Decoder& d);

@@ -1,6 +1,5 @@
 #include "textio/charsets/utf8_to_mac_roman.h"
 
-#include "textio/charsets/decoded_text.h"
 #include "textio/translation/byte_chunks.h"
 
 #include <cstring>
@@ -10,34 +9,14 @@ namespace {
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kCtrlZ = 0x1A;
-// The most a character of two bytes is written as.
-constexpr std::size_t kLongestLetter = kLackedBytes;
 
-// The character of two bytes at `at`, which has its second byte there to
-// read: its code point and its entry, 0 where it needs the decoder.
-struct Letter {
-    char32_t code;
-    std::uint16_t entry;
-};
-
-inline __attribute__((always_inline)) Letter letter_at(const unsigned char* at, const TwoByteLetters& letters) {
-    if (static_cast<unsigned char>(at[0] - 0xC2) >= 0xE0 - 0xC2 || (at[1] & 0xC0) != 0x80) return Letter{0, 0};
-    char32_t code = ((at[0] & 0x1Fu) << 6) | (at[1] & 0x3Fu);
-    return Letter{code, letters.of[code]};
+// The letter at `at`, which has its second byte there to read.
+PlainLetter letter_at(const unsigned char* at, const TwoByteLetters& letters) {
+    return plain_letter_at(at, 2, letters);
 }
 
-bool lacked(Letter letter) { return (letter.entry & TwoByteLetters::kLacked) != 0; }
-
-// Writes a letter at `out` as decoded_text.h has it; returns how many bytes.
-unsigned put_letter(unsigned char* out, Letter letter) {
-    auto byte = static_cast<unsigned char>(letter.entry & 0xFF);
-    if (!lacked(letter)) {
-        *out = byte;
-        return 1;
-    }
-    store_lacked(out, LackedCharacter{letter.code, byte});
-    return kLongestLetter;
-}
+// Whether the plain text writes the letter: one Mac Roman has.
+bool written(PlainLetter letter) { return letter.entry != 0 && !is_lacked(letter); }
 
 // Where a call is: what it read and wrote, and what it counted.
 struct Place {
@@ -49,12 +28,12 @@ struct Place {
 
 // Gives the last character written back, for the decoder to read again: a
 // letter, or ASCII, with the CR before an LF.
-void give_back(Place& at, const unsigned char* start, const TwoByteLetters& letters) {
+void give_back(Place& at, const unsigned char* start) {
     if (at.in == start) return;
     if (at.in[-1] >= 0x80) {
         at.in -= 2;
         at.high_bytes -= 2;
-        at.out -= lacked(letter_at(at.in, letters)) ? kLongestLetter : 1;
+        --at.out;
         return;
     }
     --at.in;
@@ -67,9 +46,10 @@ void give_back(Place& at, const unsigned char* start, const TwoByteLetters& lett
     }
 }
 
-// A stop at at.in: before a byte above 127, what is written may join it.
+// A stop at at.in: before a byte above 127 that is not a letter, what is
+// written may join it.
 void stop_before(Place& at, const unsigned char* start, const TwoByteLetters& letters) {
-    if (*at.in >= 0x80) give_back(at, start, letters);
+    if (*at.in >= 0x80 && letter_at(at.in, letters).entry == 0) give_back(at, start);
 }
 
 // One character at a time, up to `end`.
@@ -83,12 +63,12 @@ void one_at_a_time(Place& at, const unsigned char* end, const unsigned char* sta
             ++at.in;
             continue;
         }
-        Letter letter = end - at.in >= 2 ? letter_at(at.in, letters) : Letter{0, 0};
-        if (letter.entry == 0) {
+        PlainLetter letter = plain_letter_at(at.in, static_cast<std::size_t>(end - at.in), letters);
+        if (!written(letter)) {
             stop_before(at, start, letters);
             return;
         }
-        at.out += put_letter(at.out, letter);
+        *at.out++ = byte_of(letter);
         at.in += 2;
         at.high_bytes += 2;
     }
@@ -141,9 +121,9 @@ Transcoded utf8_to_mac_roman(const unsigned char* bytes, std::size_t size, unsig
     unsigned char* o = out;
     // A window of two chunks goes while a byte more than a window is left,
     // for a letter that begins in its last byte, and the room holds what a
-    // window may be written as, each letter as five bytes; each stores up
-    // to a window past what it writes.
-    constexpr std::size_t kWindowWrites = kWindowBytes / 2 * kLongestLetter + kWindowBytes;
+    // window may be written as, no more than it read; each stores up to a
+    // window past what it writes.
+    constexpr std::size_t kWindowWrites = 2 * kWindowBytes;
     static_assert(kWindowWrites <= kTranscodeStoresPast, "a window stores within what may be stored past the room");
     const unsigned char* const in_last = size > kWindowBytes + 1 ? end - kWindowBytes - 1 : bytes;
     unsigned char* const out_last = room > kWindowWrites ? out + room - kWindowWrites : out;
@@ -172,8 +152,8 @@ Transcoded utf8_to_mac_roman(const unsigned char* bytes, std::size_t size, unsig
         unsigned past = 0;
         for (std::uint32_t left = window.marked; left != 0; left &= left - 1) {
             auto bit = static_cast<unsigned>(__builtin_ctz(left));
-            Letter letter = in[bit] >= 0x80 ? letter_at(in + bit, letters) : Letter{0, 0};
-            if (letter.entry == 0) {
+            PlainLetter letter = in[bit] >= 0x80 ? letter_at(in + bit, letters) : PlainLetter{0, 0};
+            if (!written(letter)) {
                 // The LFs from here on are not taken.
                 for (std::uint32_t rest = window.lfs >> bit; rest != 0; rest &= rest - 1) --lines;
                 in += bit;
@@ -182,9 +162,9 @@ Transcoded utf8_to_mac_roman(const unsigned char* bytes, std::size_t size, unsig
                 break;
             }
             unsigned char* here = o + bit + moved;
-            unsigned written = put_letter(here, letter);
-            copy_window(here + written, in + bit + 2);
-            moved += static_cast<std::ptrdiff_t>(written) - 2;
+            *here = byte_of(letter);
+            copy_window(here + 1, in + bit + 2);
+            --moved;
             high_bytes += 2;
             // Its second byte is not looked at again; past the window, it
             // makes the window a byte longer.
@@ -206,12 +186,8 @@ Transcoded utf8_to_mac_roman(const unsigned char* bytes, std::size_t size, unsig
     } else if (at.in != bytes && ((*at.in >= 0x80 && letter_at(at.in, letters).entry == 0) || at.in[-1] == kCR)) {
         // The room ended before what may join the character before it, or
         // between a CR and its LF.
-        give_back(at, bytes, letters);
+        give_back(at, bytes);
     }
-    return Transcoded{static_cast<std::size_t>(at.in - bytes), static_cast<std::size_t>(at.out - out), at.lines,
-                      at.high_bytes};
-}
-
-std::size_t plain_letter_length(const unsigned char* at, std::size_t available, const TwoByteLetters& letters) {
-    return available >= 2 && letter_at(at, letters).entry != 0 ? 2 : 0;
+    return Transcoded{PlainText{static_cast<std::size_t>(at.in - bytes), at.lines, at.high_bytes},
+                      static_cast<std::size_t>(at.out - out)};
 }

@@ -1,8 +1,10 @@
-// The plain part of a text in UTF-8 in the form of decoded_text.h, for
-// the faces: ASCII, and the characters of two bytes that nothing before
-// them can join, which most European text and much of Cyrillic, Greek,
-// Hebrew and Arabic text are made of, need no decoder. This writes them a
-// chunk at a time and stops where the decoder must read on.
+// The plain part of a text in UTF-8, for the faces: ASCII, and the
+// characters of two bytes that nothing before them can join, which most
+// European text and much of Cyrillic, Greek, Hebrew and Arabic text are
+// made of, need no decoder. This writes ASCII and Mac Roman's letters among
+// them as decoded text (decoded_text.h), a chunk at a time, and stops where
+// the decoder must read on, or at a letter Mac Roman lacks, which the copy
+// writes itself (rtf/unicode_text.h).
 #pragma once
 
 #include <cstddef>
@@ -18,30 +20,54 @@ struct TwoByteLetters {
     std::uint16_t of[0x800];
 };
 
+// The character of two bytes at `at`, with `available` bytes there, that
+// `letters` has: its code point and entry; an entry of 0 for any other.
+struct PlainLetter {
+    char32_t code;
+    std::uint16_t entry;
+};
+
+inline PlainLetter plain_letter_at(const unsigned char* at, std::size_t available, const TwoByteLetters& letters) {
+    if (available < 2) return PlainLetter{0, 0};
+    unsigned pair = at[0] | (unsigned{at[1]} << 8);
+    // A lead byte 110xxxxx, then 10xxxxxx; the overlong leads C0 and C1
+    // give codes below U+0080, which `letters` has no entry for.
+    if ((pair & 0xC0E0u) != 0x80C0u) return PlainLetter{0, 0};
+    char32_t code = ((pair & 0x1Fu) << 6) | ((pair >> 8) & 0x3Fu);
+    return PlainLetter{code, letters.of[code]};
+}
+
+inline bool is_lacked(PlainLetter letter) { return (letter.entry & TwoByteLetters::kLacked) != 0; }
+// A letter's Mac Roman byte, or the fallback of one Mac Roman lacks.
+inline unsigned char byte_of(PlainLetter letter) { return static_cast<unsigned char>(letter.entry & 0xFF); }
+
+// UTF-8 that needed no decoder: how many bytes, and how many LFs and bytes
+// above 127 among them, for the decoder to count as its own.
+struct PlainText {
+    std::size_t consumed;
+    std::size_t lines;
+    std::size_t high_bytes;
+};
+
 struct Transcoded {
-    std::size_t consumed;    // bytes of UTF-8 taken
-    std::size_t size;        // Mac Roman bytes written
-    std::size_t lines;       // LFs among them
-    std::size_t high_bytes;  // bytes above 127 taken
+    PlainText taken;
+    std::size_t size;  // Mac Roman bytes written
 };
 
 // The most that utf8_to_mac_roman stores past the room it is given, and
 // reads past the bytes.
-constexpr std::size_t kTranscodeStoresPast = 128;
+constexpr std::size_t kTranscodeStoresPast = 64;
 constexpr std::size_t kTranscodeReadsPast = 32;
 
 // Writes bytes[0, size) into out[0, room) as decoded text: ASCII as it is,
-// CR LF too, and each character of two bytes that `letters` has as its Mac
-// Roman byte or as one Mac Roman lacks. Stops before any other byte above
-// 127, a Ctrl-Z and a CR alone, and there also leaves the character before
-// a byte above 127, which a mark may join, to the decoder; where the room
-// ends, it stops before ASCII, or before such a character. The bytes after
+// CR LF too, and each character of two bytes that `letters` has in Mac
+// Roman as its byte. Stops before a letter Mac Roman lacks, any other byte
+// above 127, a Ctrl-Z and a CR alone, and before the letter also leaves the
+// character before any other byte above 127, which a mark may join, to the
+// decoder; where the room ends, it stops before ASCII, or before such a
+// character. The bytes after
 // `size` must be readable, and the first is never an LF that a CR at the
 // end could join; the end must cut no character and come before nothing
 // that can join the last.
 Transcoded utf8_to_mac_roman(const unsigned char* bytes, std::size_t size, unsigned char* out, std::size_t room,
                              const TwoByteLetters& letters);
-
-// The length of the character of two bytes at `at`, with `available`
-// bytes there, where utf8_to_mac_roman writes it; 0 for any other.
-std::size_t plain_letter_length(const unsigned char* at, std::size_t available, const TwoByteLetters& letters);

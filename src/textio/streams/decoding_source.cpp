@@ -36,7 +36,7 @@ static_assert(kTranscodeReadsPast <= kRoomAfterBlock, "the plain text reads with
 // Whether `at` begins a character that nothing before it can join: ASCII,
 // or a letter that the plain text writes itself.
 bool starts_alone(const unsigned char* at, std::size_t available) {
-    return *at < 0x80 || plain_letter_length(at, available, two_byte_letters()) != 0;
+    return *at < 0x80 || plain_letter_at(at, available, two_byte_letters()).entry != 0;
 }
 
 // Whether bytes[0, at) end with such a character, which nothing before it
@@ -44,7 +44,7 @@ bool starts_alone(const unsigned char* at, std::size_t available) {
 bool ends_alone(const unsigned char* bytes, std::size_t at) {
     unsigned char last = bytes[at - 1];
     if (last < 0x80) return last != 0x0D;
-    return at >= 2 && plain_letter_length(bytes + at - 2, 2, two_byte_letters()) == 2;
+    return at >= 2 && plain_letter_at(bytes + at - 2, 2, two_byte_letters()).entry != 0;
 }
 
 // Where bytes[0, size) may end a block handed out as read: where neither
@@ -202,11 +202,10 @@ DecodedStretch decode_next(DecodingSource& source, const unsigned char* at, std:
     DecodingSource& s = source;
     unsigned char* text = s.text_.get() + kRoomBeforeBlock;
     Transcoded plain = utf8_to_mac_roman(at, size, text, kStretchRoom, two_byte_letters());
-    std::size_t consumed = plain.consumed;
+    std::size_t consumed = plain.taken.consumed;
     std::size_t produced = plain.size;
     if (consumed > 0) {
-        pass_plain(s.decoder_, plain);
-        s.decode_window_ = kDecodeWindowLeast;
+        pass_as_read(s, plain.taken);
     } else {
         // Where the plain text stops again where the decoder left off, it
         // decodes more at once.
@@ -231,6 +230,11 @@ DecodedStretch decode_next(DecodingSource& source, const unsigned char* at, std:
     // Whatever followed the stretch, it is not an LF that a CR could join.
     text[produced] = 0;
     return DecodedStretch{text, produced, consumed};
+}
+
+void pass_as_read(DecodingSource& source, const PlainText& written) {
+    pass_plain(source.decoder_, written);
+    source.decode_window_ = kDecodeWindowLeast;
 }
 
 void end_of_text(DecodingSource& source) {
