@@ -195,6 +195,29 @@ bool take_direction(ParagraphDirection& paragraph, Direction direction) {
     return true;
 }
 
+// Writes a Mac Roman byte through the map, with what it tells of its
+// paragraph's direction; an LF ends the paragraph. Returns the end.
+inline unsigned char* put_byte(unsigned char* dst, unsigned char byte, ParagraphDirection& paragraph,
+                               std::size_t& line_feeds) {
+    dst += put_mapped(dst, kRtfCharacters, byte, line_feeds);
+    if (byte == '\n') {
+        if (paragraph == ParagraphDirection::RightToLeft) dst = put_words(dst, kParagraphAgain);
+        paragraph = ParagraphDirection::NotYetKnown;
+    } else if (paragraph == ParagraphDirection::NotYetKnown) {
+        take_direction(paragraph, byte_direction(byte));
+    }
+    return dst;
+}
+
+// Where a character Mac Roman lacks is the first of its paragraph to run
+// right to left, the paragraph is written as one from there. Returns the
+// end.
+inline unsigned char* put_direction(unsigned char* dst, char32_t code, ParagraphDirection& paragraph) {
+    if (paragraph == ParagraphDirection::NotYetKnown && take_direction(paragraph, direction_of(code)))
+        dst = put_words(dst, kRightToLeftParagraph);
+    return dst;
+}
+
 // How much of the span the map writes: up to the first character Mac Roman
 // lacks, or, in a paragraph that runs right to left, up to its end. What it
 // writes tells the direction of the paragraphs it holds, and each line end
@@ -237,9 +260,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
            (!counted || static_cast<std::size_t>(dst - buffer.at) - line_feeds < buffer.chars)) {
         if (*src == kSub) {
             LackedCharacter lacked = lacked_at(src);
-            if (text.paragraph == ParagraphDirection::NotYetKnown &&
-                take_direction(text.paragraph, direction_of(lacked.code)))
-                dst = put_words(dst, kRightToLeftParagraph);
+            dst = put_direction(dst, lacked.code, text.paragraph);
             if (!put_again(dst, lacked.code, text.cache, text.lacked))
                 dst = put_lacked(dst, lacked, map, text.cache, text.lacked);
             src += kLackedBytes;
@@ -251,27 +272,12 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
             static_cast<std::size_t>(end - src) > kPlainStretchMost ? src + kPlainStretchMost : end;
         for (; src != stop && *src != kSub; ++src) {
             // The CR of a CR LF, in text that was not decoded, goes with its LF.
-            if (*src == '\r') continue;
-            dst += put_mapped(dst, map, *src, line_feeds);
-            if (*src == '\n') {
-                if (text.paragraph == ParagraphDirection::RightToLeft) dst = put_words(dst, kParagraphAgain);
-                text.paragraph = ParagraphDirection::NotYetKnown;
-            } else if (text.paragraph == ParagraphDirection::NotYetKnown) {
-                take_direction(text.paragraph, byte_direction(*src));
-            }
+            if (*src != '\r') dst = put_byte(dst, *src, text.paragraph, line_feeds);
         }
         if (src == stop) break;
     }
     auto bytes = static_cast<std::size_t>(dst - buffer.at);
     return Written{bytes, counted ? bytes - line_feeds : 0, static_cast<std::size_t>(src - span.bytes)};
-}
-
-// Whether a text handed out as read goes on with a letter Mac Roman lacks
-// that nothing before it can join.
-bool lacked_letter_first(Span span) {
-    if (span.bytes[0] < 0x80) return false;
-    PlainLetter letter = plain_letter_at(span.bytes, span.size, two_byte_letters());
-    return letter.entry != 0 && is_lacked(letter);
 }
 
 // What write_letters counts as it goes: kept apart from the text, so that
@@ -304,8 +310,7 @@ __attribute__((noinline)) unsigned char* put_letter_first(unsigned char* at, Pla
 // direction where it tells it; returns the end.
 inline unsigned char* put_lacked_letter(unsigned char* at, PlainLetter letter, UnicodeText& text,
                                         ParagraphDirection& paragraph) {
-    if (paragraph == ParagraphDirection::NotYetKnown && take_direction(paragraph, direction_of(letter.code)))
-        at = put_words(at, kRightToLeftParagraph);
+    at = put_direction(at, letter.code, paragraph);
     unsigned char listed = text.letters.listed[letter.code];
     if (listed == LetterEscapes::kNotCounted) return put_letter_first(at, letter, text);
     count_lacked_again(text.lacked, listed);
@@ -320,7 +325,6 @@ inline unsigned char* put_lacked_letter(unsigned char* at, PlainLetter letter, U
 // map, but a CR LF's CR, which goes with its LF. Returns the end.
 inline unsigned char* put_plain(unsigned char* dst, unsigned char byte, PlainLetter letter, UnicodeText& text,
                                 LetterCounts& counts) {
-    const CharMap& map = kRtfCharacters;
     if (letter.entry != 0) {
         ++counts.letters;
         if (is_lacked(letter)) return put_lacked_letter(dst, letter, text, counts.paragraph);
@@ -328,19 +332,12 @@ inline unsigned char* put_plain(unsigned char* dst, unsigned char byte, PlainLet
     } else if (byte == '\r') {
         return dst;
     }
-    dst += put_mapped(dst, map, byte, counts.line_feeds);
-    if (byte == '\n') {
-        ++counts.lines;
-        if (counts.paragraph == ParagraphDirection::RightToLeft) dst = put_words(dst, kParagraphAgain);
-        counts.paragraph = ParagraphDirection::NotYetKnown;
-    } else if (counts.paragraph == ParagraphDirection::NotYetKnown) {
-        take_direction(counts.paragraph, byte_direction(byte));
-    }
-    return dst;
+    if (byte == '\n') ++counts.lines;
+    return put_byte(dst, byte, counts.paragraph, counts.line_feeds);
 }
 
-// Writes UTF-8 as it was read from the span's start, a letter Mac Roman
-// lacks, while it is the plain text that utf8_to_mac_roman.h tells of:
+// Writes UTF-8 as it was read from the span's start, where that is a letter
+// Mac Roman lacks, while it is the plain text that utf8_to_mac_roman.h tells of:
 // such letters, and what stands between them, ASCII and Mac Roman's
 // letters. A character is written once the one after it is known not to
 // join it. Stops before what the decoder must read, with the character
@@ -358,6 +355,7 @@ Written write_letters(Span span, const AvailableBuffer& buffer, UnicodeText& tex
     // The character at `at`, not yet written; where ASCII began before it.
     const unsigned char* at = span.bytes;
     PlainLetter letter = plain_letter_at(at, span.size, letters);
+    if (!is_lacked(letter)) return Written{0, 0, 0};
     const unsigned char* ascii_from = at;
     for (;;) {
         // Most of a word of Cyrillic or Greek: letters Mac Roman lacks, each
@@ -403,11 +401,9 @@ Written write_letters(Span span, const AvailableBuffer& buffer, UnicodeText& tex
 Written write_as_read(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
     if (!text.in_stretch) {
         if (!text_goes_on(*text.source)) return Written{0, 0, span.size};
-        if (lacked_letter_first(span)) {
-            Written written = buffer.chars == kUncounted ? write_letters<false>(span, buffer, text)
-                                                         : write_letters<true>(span, buffer, text);
-            if (written.consumed > 0) return written;
-        }
+        Written written = buffer.chars == kUncounted ? write_letters<false>(span, buffer, text)
+                                                     : write_letters<true>(span, buffer, text);
+        if (written.consumed > 0) return written;
         text.stretch = decode_next(*text.source, span.bytes, span.size);
         text.stretch_written = 0;
         text.in_stretch = true;

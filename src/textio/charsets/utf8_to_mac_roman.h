@@ -61,13 +61,12 @@ constexpr std::size_t kTranscodeReadsPast = 32;
 
 // Writes bytes[0, size) into out[0, room) as decoded text: ASCII as it is,
 // CR LF too, and each character of two bytes that `letters` has in Mac
-// Roman as its byte. Stops before a letter Mac Roman lacks, any other byte
-// above 127, a Ctrl-Z and a CR alone, and before the letter also leaves the
-// character before any other byte above 127, which a mark may join, to the
-// decoder; where the room ends, it stops before ASCII, or before such a
-// character. The bytes after
-// `size` must be readable, and the first is never an LF that a CR at the
-// end could join; the end must cut no character and come before nothing
-// that can join the last.
+// Roman as its byte. Stops before a letter Mac Roman lacks, a Ctrl-Z, a CR
+// alone and any other byte above 127; before such a byte, which a mark may
+// be, it also leaves the character before it to the decoder. Where the room
+// ends, it stops before ASCII, or before a letter. The bytes after `size`
+// must be readable, and the first is never an LF that a CR at the end could
+// join; the end must cut no character and come before nothing that can join
+// the last.
 Transcoded utf8_to_mac_roman(const unsigned char* bytes, std::size_t size, unsigned char* out, std::size_t room,
                              const TwoByteLetters& letters);

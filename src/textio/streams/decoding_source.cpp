@@ -34,7 +34,7 @@ static_assert(kStretchRoom + kTranscodeStoresPast + kCutSearch + kRoomAfterBlock
 static_assert(kTranscodeReadsPast <= kRoomAfterBlock, "the plain text reads within the room after a block");
 
 // Whether `at` begins a character that nothing before it can join: ASCII,
-// or a letter that the plain text writes itself.
+// or a letter of the plain text (utf8_to_mac_roman.h).
 bool starts_alone(const unsigned char* at, std::size_t available) {
     return *at < 0x80 || plain_letter_at(at, available, two_byte_letters()).entry != 0;
 }
