@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,25 @@ TEST(AsSaved, PlainTextWithoutTheDecoderMakesTheSameDocument) {
     }
 }
 
+// Texts of pieces at random, of each size, with the rare pieces at each
+// rate per thousand, each the same either way.
+void expect_random_texts_same_either_way(const std::vector<std::string>& common, const std::vector<std::string>& rare,
+                                         std::initializer_list<std::size_t> sizes, std::uint32_t& state,
+                                         const std::string& name) {
+    for (std::size_t size : sizes) {
+        for (unsigned per_thousand : {0u, 10u, 300u}) {
+            std::string text;
+            while (text.size() < size) {
+                bool is_rare = next_random(state) % 1000 < per_thousand;
+                const std::vector<std::string>& pieces = is_rare ? rare : common;
+                text += pieces[(next_random(state) >> 8) % pieces.size()];
+            }
+            expect_same_either_way(text,
+                                   name + std::to_string(size) + " bytes, " + std::to_string(per_thousand) + "/1000");
+        }
+    }
+}
+
 // Texts of every kind of character at random, long enough to cross blocks.
 TEST(AsSaved, PlainTextWithoutTheDecoderMakesTheSameDocumentOfAnyText) {
     const std::vector<std::string> common = {"word ",    "a",        "\r\n", "\n", " ",  "\xC3\xA9", "\xC3\xA0",
@@ -112,22 +132,29 @@ TEST(AsSaved, PlainTextWithoutTheDecoderMakesTheSameDocumentOfAnyText) {
         "\xF0\x9F\x98\x80", "\xD7\x90",     "\r",       "\xE9",     "\xC3",         "\x80",
         "\xC2\xAD",         "\xE2\x80\xA8", "\x7F",     "\x0C"};
     std::uint32_t state = 40;
-    for (std::size_t size : {100, 5000, 70000, 262150, 600000}) {
-        for (unsigned per_thousand : {0u, 10u, 300u}) {
-            std::string text;
-            while (text.size() < size) {
-                bool is_rare = next_random(state) % 1000 < per_thousand;
-                const std::vector<std::string>& pieces = is_rare ? rare : common;
-                text += pieces[(next_random(state) >> 8) % pieces.size()];
-            }
-            expect_same_either_way(text, std::to_string(size) + " bytes, " + std::to_string(per_thousand) + "/1000");
-        }
-    }
+    expect_random_texts_same_either_way(common, rare, {100, 5000, 70000, 262150, 600000}, state, "");
+    // Chinese and Japanese, with Mac Roman's characters of three bytes among
+    // them, a letter that runs right to left, and what the decoder must
+    // read; a line ends only among the rare.
+    const std::vector<std::string> cjk = {
+        "\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE3\x81\x8B", "\xE2\x80\x9C", "\xE2\x80\x99", " ", "\xD7\x90", "a"};
+    const std::vector<std::string> cjk_rare = {"\xE3\x82\x99", "\xE1\x86\xA8", "\xEF\xBB\xBF", "\xED\xA0\x80",
+                                               "\xE0\x80\x80", "\xE3\x81",     "\xE9",         "\r\n"};
+    expect_random_texts_same_either_way(cjk, cjk_rare, {5000, 262150, 600000}, state, "Japanese, ");
     // Text in which a block can be cut only between letters, and text in
     // which it cannot be cut at all: a mark after every letter.
     std::string cyrillic;
     while (cyrillic.size() < 300000) cyrillic += "\xD0\x96\xD0\xB0";
     expect_same_either_way(cyrillic + "\xCC\x81 end", "cut between letters");
+    std::string kanji;
+    while (kanji.size() < 300000) kanji += "\xE6\x97\xA5\xE6\x9C\xAC";
+    expect_same_either_way(kanji + "\xE3\x82\x99 end", "cut between characters of three bytes");
+    // Bytes above 127 in characters of three bytes that outweigh the stray
+    // bytes, so that the text stays UTF-8, but only when all are counted.
+    std::string strays = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+    strays += strays;
+    for (int i = 0; i < 10; ++i) strays += " caf\xE9";
+    expect_same_either_way(strays, "strays among characters of three bytes");
     std::string marked;
     while (marked.size() < 300000) marked += "e\xCC\x81";
     expect_same_either_way(marked + " end", "no cut");

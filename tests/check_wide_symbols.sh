@@ -1,5 +1,5 @@
 #!/bin/sh
-# The objects compiled for AVX2 (the 32-byte scan, the wide hash) define no
+# The objects compiled for AVX2 (the 32-byte scans, the wide hash) define no
 # symbol that the linker could also take for the rest of the program (an
 # inline function or a template of a library, which it keeps once, from any
 # object): each its one entry alone. A Debug build, which inlines nothing,
@@ -18,5 +18,7 @@ check() {
 }
 check 'translation_wide\.cpp' \
   "T translate_wide(unsigned char const*, unsigned long, unsigned char*, unsigned long, unsigned long, CharMap const&)"
+check 'utf8_translation_wide\.cpp' \
+  "T translate_utf8_wide(unsigned char const*, unsigned long, unsigned char*, unsigned long, unsigned long, CharMap const&, TwoByteLetters const&, ThreeByteLetters const&)"
 check 'byte_hash_wide\.cpp' "T hash_bytes_wide(XXH_NAMESPACEXXH3_state_s*, unsigned char const*, unsigned long)"
 exit "$status"

@@ -1,5 +1,7 @@
 #include "rtf/rtf_writer.h"
 
+#include "textio/translation/utf8_translation.h"
+
 #include <string_view>
 
 namespace {
@@ -35,6 +37,8 @@ constexpr Replacement translation_of(unsigned char c) {
 }  // namespace
 
 constexpr CharMap kRtfCharacters = make_char_map(translation_of);
+// The faces translate UTF-8 as it was read with it.
+static_assert(translates_utf8(kRtfCharacters), "the map is one the UTF-8 translation takes");
 
 void write_rtf_document(TextInput& in, TextOutput& out, FontFace font, const CopyHook* hook) {
     write_text(out, kLine1);

@@ -6,6 +6,7 @@
 #include "textio/charsets/utf16.h"
 #include "textio/charsets/utf8_to_mac_roman.h"
 #include "textio/translation/translation.h"
+#include "textio/translation/utf8_translation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -286,7 +287,7 @@ struct LetterCounts {
     ParagraphDirection paragraph;
     std::size_t line_feeds;
     std::size_t lines;
-    std::size_t letters;
+    std::size_t high_bytes;
 };
 
 // Writes a letter of two bytes that Mac Roman lacks the first time the
@@ -320,14 +321,24 @@ inline unsigned char* put_lacked_letter(unsigned char* at, PlainLetter letter, U
     return at + escape.size;
 }
 
-// Writes a plain character of UTF-8 at `dst`: a letter Mac Roman lacks, as
+// Writes a character of three bytes that Mac Roman lacks, as write_lacked
+// does; returns the end.
+inline unsigned char* put_lacked_character(unsigned char* at, PlainLetter letter, UnicodeText& text,
+                                           ParagraphDirection& paragraph) {
+    at = put_direction(at, letter.code, paragraph);
+    if (put_again(at, letter.code, text.cache, text.lacked)) return at;
+    return put_lacked(at, LackedCharacter{letter.code, byte_of(letter)}, kRtfCharacters, text.cache, text.lacked);
+}
+
+// Writes a plain character of UTF-8 at `dst`: one Mac Roman lacks, as
 // write_lacked does; any other, ASCII or a Mac Roman letter, through the
 // map, but a CR LF's CR, which goes with its LF. Returns the end.
 inline unsigned char* put_plain(unsigned char* dst, unsigned char byte, PlainLetter letter, UnicodeText& text,
                                 LetterCounts& counts) {
     if (letter.entry != 0) {
-        ++counts.letters;
-        if (is_lacked(letter)) return put_lacked_letter(dst, letter, text, counts.paragraph);
+        counts.high_bytes += size_of(letter);
+        if (is_lacked(letter) && letter.code < 0x800) return put_lacked_letter(dst, letter, text, counts.paragraph);
+        if (is_lacked(letter)) return put_lacked_character(dst, letter, text, counts.paragraph);
         byte = byte_of(letter);
     } else if (byte == '\r') {
         return dst;
@@ -336,15 +347,52 @@ inline unsigned char* put_plain(unsigned char* dst, unsigned char byte, PlainLet
     return put_byte(dst, byte, counts.paragraph, counts.line_feeds);
 }
 
-// Writes UTF-8 as it was read from the span's start, where that is a letter
-// Mac Roman lacks, while it is the plain text that utf8_to_mac_roman.h tells of:
-// such letters, and what stands between them, ASCII and Mac Roman's
-// letters. A character is written once the one after it is known not to
-// join it. Stops before what the decoder must read, with the character
-// before it; before a Ctrl-Z and a CR alone; before a stretch of ASCII
-// longer than kPlainStretchMost, which decoded text and the translation
-// take faster; and where the buffer is full. The source is told what was
-// taken.
+// The character above ASCII at `at` for write_letters: a letter of two
+// bytes, inline; one of three, out of line, where the letters' loop does
+// not pay for it.
+__attribute__((noinline)) PlainLetter three_byte_character_at(const unsigned char* at, std::size_t available) {
+    return plain_three_byte_at(at, available, three_byte_letters());
+}
+inline PlainLetter character_at(const unsigned char* at, std::size_t available, const TwoByteLetters& letters) {
+    PlainLetter letter = plain_letter_at(at, available, letters);
+    if (letter.entry == 0 && (*at & 0xF0) == 0xE0) return three_byte_character_at(at, available);
+    return letter;
+}
+
+// Where a run of characters that Mac Roman lacks is: the next, not yet
+// written, and where what is written goes on; and the paragraph's
+// direction.
+struct LackedRun {
+    const unsigned char* at;
+    PlainLetter letter;
+    unsigned char* dst;
+    ParagraphDirection paragraph;
+};
+
+// Writes characters of three bytes that Mac Roman lacks from run.at on,
+// while another such follows each and the buffer has room: most of a text
+// in Chinese or Japanese. A function of its own, and the run goes by
+// value, so that write_letters keeps its own values in registers.
+__attribute__((noinline)) LackedRun write_three_byte_run(LackedRun run, const unsigned char* end,
+                                                         const unsigned char* room_end, UnicodeText& text) {
+    const ThreeByteLetters& three = three_byte_letters();
+    while (end - run.at >= 6 && run.dst < room_end) {
+        PlainLetter after = plain_three_byte_at(run.at + 3, 3, three);
+        if (!is_lacked(after)) break;
+        run.dst = put_lacked_character(run.dst, run.letter, text, run.paragraph);
+        run.at += 3;
+        run.letter = after;
+    }
+    return run;
+}
+
+// Writes UTF-8 as it was read from the span's start, where that is a
+// character Mac Roman lacks, while it is plain text, as utf8_to_mac_roman.h
+// tells of, or characters of three bytes that need no decoder either: such
+// characters, and what stands between them, ASCII and Mac Roman's letters.
+// A character is written once the one after it is known not to join it. Stops before what the decoder must read, with
+// the character before it; before a Ctrl-Z and a CR alone; before a stretch of ASCII longer than kPlainStretchMost,
+// which decoded text and the translation take faster; and where the buffer is full. The source is told what was taken.
 template <bool kCounted>
 Written write_letters(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
     const TwoByteLetters& letters = two_byte_letters();
@@ -354,26 +402,36 @@ Written write_letters(Span span, const AvailableBuffer& buffer, UnicodeText& tex
     LetterCounts counts{text.paragraph, 0, 0, 0};
     // The character at `at`, not yet written; where ASCII began before it.
     const unsigned char* at = span.bytes;
-    PlainLetter letter = plain_letter_at(at, span.size, letters);
+    PlainLetter letter = character_at(at, span.size, letters);
     if (!is_lacked(letter)) return Written{0, 0, 0};
     const unsigned char* ascii_from = at;
     for (;;) {
         // Most of a word of Cyrillic or Greek: letters Mac Roman lacks, each
         // that another follows.
-        while (!kCounted && is_lacked(letter) && end - at >= 4 && dst < room_end) {
-            PlainLetter after = plain_letter_at(at + 2, 2, letters);
-            if (!is_lacked(after)) break;
-            dst = put_lacked_letter(dst, letter, text, counts.paragraph);
-            ++counts.letters;
-            at += 2;
-            letter = after;
+        if (!kCounted && is_lacked(letter) && letter.code < 0x800) {
+            const unsigned char* run_start = at;
+            while (end - at >= 4 && dst < room_end) {
+                PlainLetter after = plain_letter_at(at + 2, 2, letters);
+                if (!is_lacked(after)) break;
+                dst = put_lacked_letter(dst, letter, text, counts.paragraph);
+                at += 2;
+                letter = after;
+            }
+            counts.high_bytes += static_cast<std::size_t>(at - run_start);
+        } else if (!kCounted && is_lacked(letter)) {
+            LackedRun run = write_three_byte_run(LackedRun{at, letter, dst, counts.paragraph}, end, room_end, text);
+            counts.high_bytes += static_cast<std::size_t>(run.at - at);
+            at = run.at;
+            letter = run.letter;
+            dst = run.dst;
+            counts.paragraph = run.paragraph;
         }
-        const unsigned char* next = at + (letter.entry != 0 ? 2 : 1);
+        const unsigned char* next = at + (letter.entry != 0 ? size_of(letter) : 1);
         if (letter.entry != 0) ascii_from = next;
         PlainLetter after{0, 0};
         bool goes_on = next != end;
         if (goes_on && *next >= 0x80) {
-            after = plain_letter_at(next, static_cast<std::size_t>(end - next), letters);
+            after = character_at(next, static_cast<std::size_t>(end - next), letters);
             if (after.entry == 0) break;
         } else if (goes_on && (*next == kSub || (*next == '\r' && next[1] != '\n') ||
                                static_cast<std::size_t>(next - ascii_from) >= kPlainStretchMost)) {
@@ -389,20 +447,53 @@ Written write_letters(Span span, const AvailableBuffer& buffer, UnicodeText& tex
     }
     text.paragraph = counts.paragraph;
     auto consumed = static_cast<std::size_t>(at - span.bytes);
-    if (consumed > 0) pass_as_read(*text.source, PlainText{consumed, counts.lines, 2 * counts.letters});
+    if (consumed > 0) pass_as_read(*text.source, PlainText{consumed, counts.lines, counts.high_bytes});
     auto bytes = static_cast<std::size_t>(dst - buffer.at);
     return Written{bytes, kCounted ? bytes - counts.line_feeds : 0, consumed};
 }
 
+// Where the paragraph being written stands after plain UTF-8, bytes[0,
+// size): a line end begins one that does not know its direction yet, and
+// what follows the last may tell it.
+void follow_direction(ParagraphDirection& paragraph, const unsigned char* bytes, std::size_t size) {
+    const unsigned char* const end = bytes + size;
+    const unsigned char* at = end;
+    while (at != bytes && at[-1] != '\n') --at;
+    if (at != bytes) paragraph = ParagraphDirection::NotYetKnown;
+    while (at != end && paragraph == ParagraphDirection::NotYetKnown) {
+        PlainLetter letter =
+            plain_character_at(at, static_cast<std::size_t>(end - at), two_byte_letters(), three_byte_letters());
+        take_direction(paragraph, byte_direction(letter.entry != 0 ? byte_of(letter) : *at));
+        at += letter.entry != 0 ? size_of(letter) : 1;
+    }
+}
+
+// Writes UTF-8 as it was read from the span's start while it is ASCII and
+// Mac Roman's characters, in one pass of the translation, outside a paragraph
+// that runs right to left, whose line end the map does not end; the source
+// is told what was taken.
+Written write_plain(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
+    if (text.paragraph == ParagraphDirection::RightToLeft) return Written{0, 0, 0};
+    Utf8Translated done = translate_utf8(span.bytes, span.size, buffer.at, buffer.bytes, buffer.chars, kRtfCharacters,
+                                         two_byte_letters(), three_byte_letters());
+    if (done.consumed == 0) return Written{0, 0, 0};
+    follow_direction(text.paragraph, span.bytes, done.consumed);
+    pass_as_read(*text.source, PlainText{done.consumed, done.line_feeds, done.high_bytes});
+    return Written{done.bytes, buffer.chars == kUncounted ? 0 : done.bytes - done.line_feeds, done.consumed};
+}
+
 // A text handed out as read: its letters that Mac Roman lacks, and what
-// lies between them, written by write_letters; the rest a stretch of
-// decoded text at a time, each written as decoded blocks are, and its bytes
-// taken once it is all written.
+// lies between them, written by write_letters; ASCII and Mac Roman's
+// letters by write_plain; the rest a stretch of decoded text at a time,
+// each written as decoded blocks are, and its bytes taken once it is all
+// written.
 Written write_as_read(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
     if (!text.in_stretch) {
         if (!text_goes_on(*text.source)) return Written{0, 0, span.size};
         Written written = buffer.chars == kUncounted ? write_letters<false>(span, buffer, text)
                                                      : write_letters<true>(span, buffer, text);
+        if (written.consumed > 0) return written;
+        written = write_plain(span, buffer, text);
         if (written.consumed > 0) return written;
         text.stretch = decode_next(*text.source, span.bytes, span.size);
         text.stretch_written = 0;

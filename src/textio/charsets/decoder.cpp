@@ -23,10 +23,10 @@ constexpr bool in_mac_roman(std::uint16_t entry) { return ((entry >> 8) & 3) == 
 constexpr bool without_fallback(std::uint16_t entry) { return ((entry >> 8) & 3) == 2; }
 constexpr bool starts_anew(std::uint16_t entry) { return (entry & 0x400) != 0; }
 
-// What utf8_to_mac_roman writes for a character of two bytes, as the
-// decoder would write it: its entry in TwoByteLetters.
-constexpr std::uint16_t plain_entry_of(char32_t code) {
-    std::uint16_t entry = letter_of(code);
+// What utf8_to_mac_roman writes for a character, as the decoder would
+// write it, from its entry in the letters table: its entry in
+// TwoByteLetters.
+constexpr std::uint16_t plain_entry(std::uint16_t entry) {
     if (!starts_anew(entry)) return 0;
     if (in_mac_roman(entry)) return TwoByteLetters::kPlain | letter_byte(entry);
     return TwoByteLetters::kLacked | (without_fallback(entry) ? kNoFallback : letter_byte(entry));
@@ -34,10 +34,24 @@ constexpr std::uint16_t plain_entry_of(char32_t code) {
 
 constexpr TwoByteLetters make_two_byte_letters() {
     TwoByteLetters letters{};
-    for (char32_t code = 0x80; code < 0x800; ++code) letters.of[code] = plain_entry_of(code);
+    for (char32_t code = 0x80; code < 0x800; ++code) letters.of[code] = plain_entry(letter_of(code));
     return letters;
 }
 constexpr TwoByteLetters kTwoByteLetters = make_two_byte_letters();
+
+// Every block of the letters table as TwoByteLetters has its entries.
+constexpr std::size_t kLetterBlocks = sizeof kLetters / sizeof kLetters[0];
+struct PlainBlocks {
+    std::uint16_t of[kLetterBlocks][128];
+};
+constexpr PlainBlocks make_plain_blocks() {
+    PlainBlocks blocks{};
+    for (std::size_t block = 0; block < kLetterBlocks; ++block) {
+        for (std::size_t at = 0; at < 128; ++at) blocks.of[block][at] = plain_entry(kLetters[block][at]);
+    }
+    return blocks;
+}
+constexpr PlainBlocks kPlainBlocks = make_plain_blocks();
 
 // Where the first byte at or after `from` that is above 127, a CR or a
 // Ctrl-Z is, before `end`: ASCII that goes out as it came.
@@ -208,6 +222,11 @@ void decode_again_in_fallback(Decoder& d) {
 }
 
 const TwoByteLetters& two_byte_letters() { return kTwoByteLetters; }
+
+const ThreeByteLetters& three_byte_letters() {
+    static constexpr ThreeByteLetters kThreeByteLetters{kLetterBlockOf, kPlainBlocks.of};
+    return kThreeByteLetters;
+}
 
 void pass_plain(Decoder& d, const PlainText& plain) {
     d.offset_ += plain.consumed;

@@ -144,6 +144,9 @@ private:
 // The letters of two bytes that need no decoder: each as the decoder reads
 // it.
 const TwoByteLetters& two_byte_letters();
+// The characters of three bytes that need no decoder either, as the
+// letters of two bytes.
+const ThreeByteLetters& three_byte_letters();
 // The character that a Mac Roman byte stands for.
 char32_t mac_roman_character(unsigned char byte);
 // Which way a character runs, by Unicode's bidirectional classes: left to

@@ -20,12 +20,23 @@ struct TwoByteLetters {
     std::uint16_t of[0x800];
 };
 
+// The same for each code point from U+0800 to U+FFFF, by blocks of 128:
+// the entries of the block that `block_of` gives for code >> 7.
+struct ThreeByteLetters {
+    const std::uint8_t* block_of;
+    const std::uint16_t (*of)[128];
+};
+
 // The character of two bytes at `at`, with `available` bytes there, that
 // `letters` has: its code point and entry; an entry of 0 for any other.
 struct PlainLetter {
     char32_t code;
     std::uint16_t entry;
 };
+
+// One copy in each file that includes it, by design: the translation
+// compiled for AVX2 has its own.
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces)
 
 inline PlainLetter plain_letter_at(const unsigned char* at, std::size_t available, const TwoByteLetters& letters) {
     if (available < 2) return PlainLetter{0, 0};
@@ -37,9 +48,37 @@ inline PlainLetter plain_letter_at(const unsigned char* at, std::size_t availabl
     return PlainLetter{code, letters.of[code]};
 }
 
+// A character of three bytes at `at`, as plain_letter_at reads one of two:
+// from U+0800 to U+FFFF, with no surrogate, and not U+2029, which the
+// decoder reads as an LF, nor U+FEFF, which may be a byte order mark.
+inline PlainLetter plain_three_byte_at(const unsigned char* at, std::size_t available,
+                                       const ThreeByteLetters& letters) {
+    if (available < 3) return PlainLetter{0, 0};
+    std::uint32_t bytes = at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16);
+    // A lead byte 1110xxxx, then 10xxxxxx twice.
+    if ((bytes & 0xC0C0F0u) != 0x8080E0u) return PlainLetter{0, 0};
+    char32_t code = ((bytes & 0x0Fu) << 12) | ((bytes >> 2) & 0xFC0u) | ((bytes >> 16) & 0x3Fu);
+    if (code < 0x800 || (code >= 0xD800 && code < 0xE000) || code == 0x2029 || code == 0xFEFF) return PlainLetter{0, 0};
+    return PlainLetter{code, letters.of[letters.block_of[code >> 7]][code & 127]};
+}
+
+// The character above ASCII at `at`: a letter of two bytes, or a character
+// of three.
+inline PlainLetter plain_character_at(const unsigned char* at, std::size_t available, const TwoByteLetters& two,
+                                      const ThreeByteLetters& three) {
+    PlainLetter letter = plain_letter_at(at, available, two);
+    if (letter.entry == 0 && (*at & 0xF0) == 0xE0) return plain_three_byte_at(at, available, three);
+    return letter;
+}
+
+// How many bytes a character above ASCII takes.
+inline std::size_t size_of(PlainLetter letter) { return letter.code < 0x800 ? 2 : 3; }
+
 inline bool is_lacked(PlainLetter letter) { return (letter.entry & TwoByteLetters::kLacked) != 0; }
 // A letter's Mac Roman byte, or the fallback of one Mac Roman lacks.
 inline unsigned char byte_of(PlainLetter letter) { return static_cast<unsigned char>(letter.entry & 0xFF); }
+
+}  // namespace
 
 // UTF-8 that needed no decoder: how many bytes, and how many LFs and bytes
 // above 127 among them, for the decoder to count as its own.

@@ -34,17 +34,23 @@ static_assert(kStretchRoom + kTranscodeStoresPast + kCutSearch + kRoomAfterBlock
 static_assert(kTranscodeReadsPast <= kRoomAfterBlock, "the plain text reads within the room after a block");
 
 // Whether `at` begins a character that nothing before it can join: ASCII,
-// or a letter of the plain text (utf8_to_mac_roman.h).
+// a letter of the plain text (utf8_to_mac_roman.h), or a character of three
+// bytes that needs no decoder either.
 bool starts_alone(const unsigned char* at, std::size_t available) {
-    return *at < 0x80 || plain_letter_at(at, available, two_byte_letters()).entry != 0;
+    return *at < 0x80 || plain_letter_at(at, available, two_byte_letters()).entry != 0 ||
+           plain_three_byte_at(at, available, three_byte_letters()).entry != 0;
 }
 
 // Whether bytes[0, at) end with such a character, which nothing before it
-// joined and a CR does not wait on.
+// joined and a CR does not wait on, and which the copy takes without the
+// decoder where it is all that is left of a block (rtf/unicode_text.h):
+// of three bytes, only one that Mac Roman lacks. The decoder would hold any
+// other back at the block's end, as a mark might follow it.
 bool ends_alone(const unsigned char* bytes, std::size_t at) {
     unsigned char last = bytes[at - 1];
     if (last < 0x80) return last != 0x0D;
-    return at >= 2 && plain_letter_at(bytes + at - 2, 2, two_byte_letters()).entry != 0;
+    return (at >= 2 && plain_letter_at(bytes + at - 2, 2, two_byte_letters()).entry != 0) ||
+           (at >= 3 && is_lacked(plain_three_byte_at(bytes + at - 3, 3, three_byte_letters())));
 }
 
 // Where bytes[0, size) may end a block handed out as read: where neither

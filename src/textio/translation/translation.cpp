@@ -1,24 +1,7 @@
 #include "textio/translation/translation.h"
 
-#include "textio/translation/byte_chunks.h"
+#include "textio/translation/lanes.h"
 #include "textio/translation/translation_kernel.h"
-
-namespace {
-
-// 16-byte chunks, with SSE2 or WebAssembly's SIMD where the build has them
-// and the portable movemask elsewhere.
-struct Lanes16 {
-    static constexpr std::size_t kWidth = kChunkSize;
-    using Bytes = Chunk;
-    using Signed = SignedChunk;
-    template <typename Mask>
-    static std::uint64_t movemask(Mask mask) {
-        return ::movemask(mask);
-    }
-    static unsigned popcount(std::uint64_t bits) { return popcount64(bits); }
-};
-
-}  // namespace
 
 Translated translate_with(ScanWidth width, const unsigned char* span, std::size_t size, unsigned char* buffer,
                           std::size_t byte_limit, std::size_t char_limit, const CharMap& map) {

@@ -6,8 +6,8 @@
 // instructions, and the linker can never hand one build's code to the
 // other; nothing from a library is instantiated here for the same reason.
 //
-// A Lanes type gives: kWidth; the vector types Bytes and Signed; movemask,
-// the top bit of each byte of a mask as bits; and popcount.
+// A Lanes type (lanes.h) gives: kWidth; the vector types Bytes and Signed;
+// movemask, the top bit of each byte of a mask as bits; and popcount.
 #pragma once
 
 #include "textio/translation/char_map.h"
