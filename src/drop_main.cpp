@@ -19,9 +19,12 @@ namespace {
 
 #if defined(SCRIVLET_DROP_COURIER)
 constexpr FontFace kFont = FontFace::Courier;
-constexpr const char* kFontName = "Courier";
 #else
 constexpr FontFace kFont = FontFace::Times;
+#endif
+#if defined(SCRIVLET_DROP_COURIER) && !defined(SCRIVLET_UTF8_COMMAND)
+constexpr const char* kFontName = "Courier";
+#elif !defined(SCRIVLET_UTF8_COMMAND)
 constexpr const char* kFontName = "Times-Roman";
 #endif
 

@@ -149,12 +149,17 @@ TEST(AsSaved, PlainTextWithoutTheDecoderMakesTheSameDocumentOfAnyText) {
     std::string kanji;
     while (kanji.size() < 300000) kanji += "\xE6\x97\xA5\xE6\x9C\xAC";
     expect_same_either_way(kanji + "\xE3\x82\x99 end", "cut between characters of three bytes");
-    // Bytes above 127 in characters of three bytes that outweigh the stray
-    // bytes, so that the text stays UTF-8, but only when all are counted.
+    // Bytes above 127 in characters of three bytes, and in words of letters
+    // of two, that outweigh the stray bytes, so that the text stays UTF-8,
+    // but only when all are counted.
     std::string strays = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
     strays += strays;
     for (int i = 0; i < 10; ++i) strays += " caf\xE9";
     expect_same_either_way(strays, "strays among characters of three bytes");
+    std::string words;
+    for (int i = 0; i < 20; ++i) words += "\xD0\x96 ";
+    for (int i = 0; i < 5; ++i) words += " caf\xE9";
+    expect_same_either_way(words, "strays among words of letters of two bytes");
     std::string marked;
     while (marked.size() < 300000) marked += "e\xCC\x81";
     expect_same_either_way(marked + " end", "no cut");

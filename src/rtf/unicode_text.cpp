@@ -13,8 +13,6 @@
 #include <new>
 #include <string_view>
 
-constexpr std::size_t kCodePointWords = (kNotACharacter + 63) / 64;
-
 // Counts `code` where it is listed, and says where; kNotListed where it is
 // not.
 unsigned LackedCharacters::count_listed(char32_t code) {
@@ -33,14 +31,16 @@ unsigned LackedCharacters::count_listed(char32_t code) {
 // doing again. Without memory for the marks, every character that the list
 // has no room for is taken as one seen before.
 bool LackedCharacters::first_seen(char32_t code) {
-    // Made at the first character a document keeps: most texts have none.
-    if (!seen_ && !tried_) {
-        tried_ = true;
-        seen_.reset(new (std::nothrow) std::uint64_t[kCodePointWords]());
+    // Made at the plane's first character a document keeps: most texts have
+    // none.
+    std::unique_ptr<std::uint64_t[]>& seen = seen_[code >> 16];
+    if (!seen && !tried_[code >> 16]) {
+        tried_[code >> 16] = true;
+        seen.reset(new (std::nothrow) std::uint64_t[kPlaneWords]());
     }
-    if (!seen_) return listed_count_ < kListedMost;
+    if (!seen) return listed_count_ < kListedMost;
     std::uint64_t bit = std::uint64_t{1} << (code & 63);
-    std::uint64_t& word = seen_[code >> 6];
+    std::uint64_t& word = seen[(code & 0xFFFF) >> 6];
     bool first = (word & bit) == 0;
     word |= bit;
     return first;
@@ -406,18 +406,27 @@ Written write_letters(Span span, const AvailableBuffer& buffer, UnicodeText& tex
     if (!is_lacked(letter)) return Written{0, 0, 0};
     const unsigned char* ascii_from = at;
     for (;;) {
-        // Most of a word of Cyrillic or Greek: letters Mac Roman lacks, each
-        // that another follows.
+        // Most of a text in Cyrillic or Greek: letters Mac Roman lacks, each
+        // that another follows, or a space and then another.
         if (!kCounted && is_lacked(letter) && letter.code < 0x800) {
-            const unsigned char* run_start = at;
-            while (end - at >= 4 && dst < room_end) {
+            while (end - at >= 5 && dst < room_end) {
                 PlainLetter after = plain_letter_at(at + 2, 2, letters);
+                if (is_lacked(after)) {
+                    dst = put_lacked_letter(dst, letter, text, counts.paragraph);
+                    counts.high_bytes += 2;
+                    at += 2;
+                    letter = after;
+                    continue;
+                }
+                if (at[2] != ' ') break;
+                after = plain_letter_at(at + 3, 2, letters);
                 if (!is_lacked(after)) break;
                 dst = put_lacked_letter(dst, letter, text, counts.paragraph);
-                at += 2;
+                counts.high_bytes += 2;
+                dst += put_mapped(dst, kRtfCharacters, ' ', counts.line_feeds);
+                at += 3;
                 letter = after;
             }
-            counts.high_bytes += static_cast<std::size_t>(at - run_start);
         } else if (!kCounted && is_lacked(letter)) {
             LackedRun run = write_three_byte_run(LackedRun{at, letter, dst, counts.paragraph}, end, room_end, text);
             counts.high_bytes += static_cast<std::size_t>(run.at - at);
@@ -531,7 +540,10 @@ Written write_of_any(void* state, Span span, const AvailableBuffer& buffer) {
 
 void start_counting(LackedCharacters& lacked) {
     // Marks are only made where a character was lacked.
-    if (lacked.seen_ && lacked.count_ > 0) std::memset(lacked.seen_.get(), 0, kCodePointWords * sizeof(std::uint64_t));
+    for (std::unique_ptr<std::uint64_t[]>& seen : lacked.seen_) {
+        if (!seen || lacked.count_ == 0) continue;
+        std::memset(seen.get(), 0, LackedCharacters::kPlaneWords * sizeof(std::uint64_t));
+    }
     lacked.count_ = lacked.distinct_ = 0;
     lacked.listed_count_ = 0;
     std::memset(lacked.listed_slot_, 0, sizeof lacked.listed_slot_);

@@ -50,9 +50,12 @@ private:
     // in listed_, from 1; 0 for none): most codes are found, or known not to
     // be listed, without a search.
     unsigned char listed_slot_[64] = {};
-    // One bit for each code point seen, made when the first is.
-    std::unique_ptr<std::uint64_t[]> seen_;
-    bool tried_ = false;
+    // One bit for each code point seen, a plane of 65,536 at a time, each
+    // made when its first is: most texts have characters of one alone.
+    static constexpr unsigned kPlanes = 17;
+    static constexpr std::size_t kPlaneWords = 65536 / 64;
+    std::unique_ptr<std::uint64_t[]> seen_[kPlanes];
+    bool tried_[kPlanes] = {};
 };
 
 // The escapes written last, one for each of the places that a code point's
