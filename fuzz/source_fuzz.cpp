@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size()));
         check(lseek(fd, 0, SEEK_SET) == 0);
         attach_text_input(in, os_describe(fd));
-        read_ahead(input_reader(in));
+        read_ahead(input_reader(in), ReadAhead::kMostBlocks);
     } else {
         source = std::make_unique<BlockSource>(pieces);
         if (!source->queued()) return 0;

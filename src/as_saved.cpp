@@ -2,6 +2,12 @@
 
 #include "rtf/rtf_writer.h"
 #include "textio/charsets/utf8.h"
+#include "textio/streams/read_ahead.h"
+
+// Blocks of the text read at once while it is converted: the copy, which
+// decodes as it writes, is slower than the kernel's reads, and three keep
+// it as fed as four do (bench/README.md), with a block less in memory.
+constexpr unsigned kBlocksAhead = 3;
 
 AsSavedOutcome convert_as_saved(SavedInput& input, TextOutput& out, FontFace font, const SavedReading& how) {
     AsSavedOutcome outcome;
@@ -9,7 +15,7 @@ AsSavedOutcome convert_as_saved(SavedInput& input, TextOutput& out, FontFace fon
     DecodingSource& source = input.source;
     start_decoding_source(source, reader, how.reading, how.fallback, how.code_page);
     if (!how.decode_first) hand_out_utf8_as_read(source);
-    overlap_streams(input.in, out);
+    overlap_streams(input.in, out, kBlocksAhead);
     for (;;) {
         read_through(input.in, text_source_of(source));
         start_unicode_text(input.text, source);

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "rtf/rtf_writer.h"
+#include "textio/streams/read_ahead.h"
 #include "textio/streams/text_copy.h"
 
 #include <algorithm>
@@ -90,13 +91,13 @@ void convert_names(const RunPlan& plan, StandardOutput& stdout_docs, Reports& re
             if (same_file(output_os(stdout_docs.out), input_os(in))) {
                 report(reports, Problem::IsTheInput, kStandardOutputName);
             } else {
-                overlap_streams(in, stdout_docs.out);
+                overlap_streams(in, stdout_docs.out, ReadAhead::kMostBlocks);
                 convert_to_standard_output(in, name, stdout_docs, plan.font, reports);
             }
         } else {
             std::string output_name = document_name_for(name);
             if (create_document(file, output_name, in, reports)) {
-                overlap_streams(in, file);
+                overlap_streams(in, file, ReadAhead::kMostBlocks);
                 convert_to_file(in, name, file, output_name, plan.font, reports);
             }
         }
@@ -114,7 +115,7 @@ RunOutcome run_conversions(const RunPlan& plan, StandardStreams& streams) {
     } else if (same_file(output_os(streams.out), input_os(streams.in))) {
         report(reports, Problem::IsTheInput, kStandardOutputName);
     } else {
-        overlap_streams(streams.in, streams.out);
+        overlap_streams(streams.in, streams.out, ReadAhead::kMostBlocks);
         convert_to_standard_output(streams.in, kStandardInputName, stdout_docs, plan.font, reports);
     }
     // Standard output is written out and closed before standard error.

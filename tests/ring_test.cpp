@@ -138,7 +138,8 @@ struct ReadOut {
     off_t position_after;  // where the handle is once the reader has stopped
 };
 
-ReadOut read_ahead_of(const std::string& file, FakeRing ring, off_t start = 0, std::size_t stop_after = SIZE_MAX) {
+ReadOut read_ahead_of(const std::string& file, FakeRing ring, off_t start = 0, std::size_t stop_after = SIZE_MAX,
+                      unsigned blocks_ahead = ReadAhead::kMostBlocks) {
     TempDir dir;
     std::string name = dir.write("in", file);
     fake() = std::move(ring);
@@ -147,7 +148,7 @@ ReadOut read_ahead_of(const std::string& file, FakeRing ring, off_t start = 0, s
     BlockReader reader;
     attach_block_reader(reader, os_describe(fd));
     EXPECT_TRUE(worth_reading_ahead(reader));
-    read_ahead(reader);
+    read_ahead(reader, blocks_ahead);
     ReadOut out{"", ReadStatus::More, OsFailure::Other, 0};
     for (std::size_t blocks = 0; blocks < stop_after; ++blocks) {
         ReadBlock block = next_block(reader);
@@ -202,11 +203,14 @@ TEST(ReadAhead, GivesTheFileWhateverTheReplies) {
         {"the reads in flight ending newest first", out_of_order},
         {"a short reply, the reads ending newest first", short_then_out_of_order},
     };
-    for (const auto& c : cases) {
-        ReadOut out = read_ahead_of(file, c.ring);
-        EXPECT_TRUE(out.bytes == file) << c.what;
-        EXPECT_EQ(out.end, ReadStatus::End) << c.what;
-        EXPECT_EQ(out.position_after, static_cast<off_t>(file.size())) << c.what;
+    // As many blocks at once as the faces read, and as many as the console.
+    for (unsigned blocks : {3u, ReadAhead::kMostBlocks}) {
+        for (const auto& c : cases) {
+            ReadOut out = read_ahead_of(file, c.ring, 0, SIZE_MAX, blocks);
+            EXPECT_TRUE(out.bytes == file) << c.what << ", " << blocks << " blocks at once";
+            EXPECT_EQ(out.end, ReadStatus::End) << c.what;
+            EXPECT_EQ(out.position_after, static_cast<off_t>(file.size())) << c.what;
+        }
     }
 }
 

@@ -390,9 +390,11 @@ __attribute__((noinline)) LackedRun write_three_byte_run(LackedRun run, const un
 // character Mac Roman lacks, while it is plain text, as utf8_to_mac_roman.h
 // tells of, or characters of three bytes that need no decoder either: such
 // characters, and what stands between them, ASCII and Mac Roman's letters.
-// A character is written once the one after it is known not to join it. Stops before what the decoder must read, with
-// the character before it; before a Ctrl-Z and a CR alone; before a stretch of ASCII longer than kPlainStretchMost,
-// which decoded text and the translation take faster; and where the buffer is full. The source is told what was taken.
+// A character is written once the one after it is known not to join it.
+// Stops before what the decoder must read, with the character before it;
+// before a Ctrl-Z and a CR alone; before a stretch of ASCII longer than
+// kPlainStretchMost, which the translation takes faster; and where the
+// buffer is full. The source is told what was taken.
 template <bool kCounted>
 Written write_letters(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
     const TwoByteLetters& letters = two_byte_letters();
@@ -478,9 +480,9 @@ void follow_direction(ParagraphDirection& paragraph, const unsigned char* bytes,
 }
 
 // Writes UTF-8 as it was read from the span's start while it is ASCII and
-// Mac Roman's characters, in one pass of the translation, outside a paragraph
-// that runs right to left, whose line end the map does not end; the source
-// is told what was taken.
+// Mac Roman's characters, in one pass of the translation; not in a
+// paragraph that runs right to left, whose line end takes more than the
+// map writes. The source is told what was taken.
 Written write_plain(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
     if (text.paragraph == ParagraphDirection::RightToLeft) return Written{0, 0, 0};
     Utf8Translated done = translate_utf8(span.bytes, span.size, buffer.at, buffer.bytes, buffer.chars, kRtfCharacters,
@@ -491,9 +493,9 @@ Written write_plain(Span span, const AvailableBuffer& buffer, UnicodeText& text)
     return Written{done.bytes, buffer.chars == kUncounted ? 0 : done.bytes - done.line_feeds, done.consumed};
 }
 
-// A text handed out as read: its letters that Mac Roman lacks, and what
+// A text handed out as read: its characters that Mac Roman lacks, and what
 // lies between them, written by write_letters; ASCII and Mac Roman's
-// letters by write_plain; the rest a stretch of decoded text at a time,
+// characters by write_plain; the rest a stretch of decoded text at a time,
 // each written as decoded blocks are, and its bytes taken once it is all
 // written.
 Written write_as_read(Span span, const AvailableBuffer& buffer, UnicodeText& text) {

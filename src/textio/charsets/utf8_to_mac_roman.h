@@ -1,10 +1,13 @@
 // The plain part of a text in UTF-8, for the faces: ASCII, and the
-// characters of two bytes that nothing before them can join, which most
-// European text and much of Cyrillic, Greek, Hebrew and Arabic text are
-// made of, need no decoder. This writes ASCII and Mac Roman's letters among
-// them as decoded text (decoded_text.h), a chunk at a time, and stops where
-// the decoder must read on, or at a letter Mac Roman lacks, which the copy
-// writes itself (rtf/unicode_text.h).
+// characters of two and three bytes that nothing before them can join,
+// which most European text, much of Cyrillic, Greek, Hebrew and Arabic text
+// and most Chinese and Japanese are made of, need no decoder. Here is how
+// such a character is read; the translation of plain UTF-8
+// (textio/translation/utf8_translation.h) and the copy (rtf/unicode_text.h)
+// write them. This also writes ASCII and Mac Roman's letters of two bytes
+// as decoded text (decoded_text.h), a chunk at a time, for where the
+// translation does not go, and stops where the decoder must read on, or at
+// a letter Mac Roman lacks.
 #pragma once
 
 #include <cstddef>

@@ -46,9 +46,10 @@ bool worth_reading_ahead(const BlockReader& reader) {
            reader.os_.size > reader.start_ + kReadBlockSize;
 }
 
-void read_ahead(BlockReader& reader) {
+void read_ahead(BlockReader& reader, unsigned blocks) {
     if (!worth_reading_ahead(reader)) return;
-    BlockLayout layout{kBlockBufferSize, kRoomBeforeBlock, kReadBlockSize};
+    BlockLayout layout{kBlockBufferSize, kRoomBeforeBlock, kReadBlockSize, blocks};
+    reader.blocks_ahead_ = blocks;
     reader.ahead_ = start_read_ahead(reader.read_ahead_, reader.os_, layout, reader.position_);
 }
 
@@ -105,7 +106,7 @@ bool read_again(BlockReader& reader, OsFailure* why) {
     }
     reader.position_ = reader.start_;
     reader.started_ = false;
-    if (was_ahead) read_ahead(reader);
+    if (was_ahead) read_ahead(reader, reader.blocks_ahead_);
     return true;
 }
 

@@ -47,11 +47,11 @@ public:
     // Whether the file is a regular one larger than a block, not yet read,
     // which read_ahead would read ahead.
     friend bool worth_reading_ahead(const BlockReader& reader);
-    // Reads the rest of such a file ahead, while what was read is
-    // translated, where the system can (textio/streams/read_ahead.h): the
-    // same blocks come either way. A lost ring reads on plainly from where
-    // the blocks handed out end; it never goes back.
-    friend void read_ahead(BlockReader& reader);
+    // Reads the rest of such a file ahead, `blocks` at once, while what was
+    // read is translated, where the system can (textio/streams/read_ahead.h):
+    // the same blocks come either way. A lost ring reads on plainly from
+    // where the blocks handed out end; it never goes back.
+    friend void read_ahead(BlockReader& reader, unsigned blocks);
 
     // The next block, which stays as it is until the next call.
     friend ReadBlock next_block(BlockReader& reader);
@@ -78,8 +78,9 @@ private:
     std::uint64_t position_ = 0;
     bool started_ = false;
     // Whether blocks came from the read-ahead, whose reads leave the
-    // handle's position where it was.
+    // handle's position where it was; how many it reads at once.
     bool ahead_ = false;
+    unsigned blocks_ahead_ = ReadAhead::kMostBlocks;
     PageBuffer buffer_;
     ReadAhead read_ahead_;
 };

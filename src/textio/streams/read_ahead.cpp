@@ -4,14 +4,15 @@
 
 // The ring is set up once, for the stream's first file that asks, with its
 // buffers: where the system refuses either, every file is read plainly.
-bool ReadAhead::make_ring(std::size_t buffer_size) {
+bool ReadAhead::make_ring(const BlockLayout& layout) {
     if (tried_) return ring_ != nullptr;
     tried_ = true;
-    OsRing ring = os_ring_open(kSlots);
+    slots_used_ = layout.count < kSlots ? layout.count : kSlots;
+    OsRing ring = os_ring_open(slots_used_);
     if (!ring) return false;
-    for (Slot& slot : slots_) {
-        slot.buffer = make_page_buffer(buffer_size);
-        if (slot.buffer) continue;
+    for (unsigned slot = 0; slot < slots_used_; ++slot) {
+        slots_[slot].buffer = make_page_buffer(layout.size);
+        if (slots_[slot].buffer) continue;
         // What was had goes back, for the plain reads to use.
         for (Slot& made : slots_) made.buffer.reset();
         return false;
@@ -21,7 +22,7 @@ bool ReadAhead::make_ring(std::size_t buffer_size) {
 }
 
 bool start_read_ahead(ReadAhead& ahead, const OsStream& os, BlockLayout layout, std::uint64_t offset) {
-    if (!os_ring_reads_as_plain(os.handle) || !ahead.make_ring(layout.size)) return false;
+    if (!os_ring_reads_as_plain(os.handle) || !ahead.make_ring(layout)) return false;
     ahead.handle_ = os.handle;
     ahead.at_ = layout.at;
     ahead.block_ = layout.block;
@@ -29,7 +30,7 @@ bool start_read_ahead(ReadAhead& ahead, const OsStream& os, BlockLayout layout, 
     ahead.queued_ = 0;
     ahead.current_ = ReadAhead::kSlots;
     ahead.active_ = true;
-    for (unsigned slot = 0; slot < ReadAhead::kSlots; ++slot) ahead.submit(slot);
+    for (unsigned slot = 0; slot < ahead.slots_used_; ++slot) ahead.submit(slot);
     return true;
 }
 
@@ -72,7 +73,7 @@ void ReadAhead::wait_for(unsigned slot) {
 }
 
 void ReadAhead::drain() {
-    for (unsigned slot = 0; slot < kSlots; ++slot) wait_for(slot);
+    for (unsigned slot = 0; slot < slots_used_; ++slot) wait_for(slot);
     queued_ = 0;
 }
 
@@ -117,7 +118,7 @@ AheadBlock next_block_ahead(ReadAhead& ahead) {
     }
     if (block.count > 0) {
         ahead.next_offset_ = s.offset + static_cast<std::uint64_t>(block.count);
-        for (unsigned other = 0; other < ReadAhead::kSlots; ++other) {
+        for (unsigned other = 0; other < ahead.slots_used_; ++other) {
             if (other != slot) ahead.submit(other);
         }
     } else {

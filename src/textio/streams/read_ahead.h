@@ -12,11 +12,13 @@
 #include <cstdint>
 
 // How blocks lie in their buffers: each read of `block` bytes goes into a
-// page buffer of `size` bytes at `at`.
+// page buffer of `size` bytes at `at`; `count` such buffers, read into at
+// once (at most ReadAhead::kMostBlocks).
 struct BlockLayout {
     std::size_t size;
     std::size_t at;
     std::size_t block;
+    unsigned count;
 };
 
 // One block read ahead: the buffer it is in, its count (0 at the file's
@@ -33,9 +35,11 @@ struct AheadBlock {
 class ReadAhead {
 public:
     // Starts reading the file of `os` from `offset` in blocks laid out as
-    // `layout` says; false where the system has no ring, none that reads
-    // this file as plain reads do, or no memory for the buffers, when
+    // `layout` says (the stream's first file that asks lays them out for
+    // every one after it); false where the system has no ring, none that
+    // reads this file as plain reads do, or no memory for the buffers, when
     // nothing is started.
+    static constexpr unsigned kMostBlocks = 4;
     friend bool start_read_ahead(ReadAhead& ahead, const OsStream& os, BlockLayout layout, std::uint64_t offset);
     // The next block, whose buffer stays as it is until the next call; the
     // buffer of the block before is then read into again.
@@ -45,8 +49,9 @@ public:
     friend bool reading_ahead(const ReadAhead& ahead);
 
 private:
-    // One being translated, the others in flight: 1 MiB of 256 KiB blocks.
-    static constexpr unsigned kSlots = 4;
+    // One being translated, the others in flight: at most 1 MiB of 256 KiB
+    // blocks, `slots_used_` of them.
+    static constexpr unsigned kSlots = kMostBlocks;
     struct Slot {
         PageBuffer buffer;
         std::uint64_t offset = 0;
@@ -55,7 +60,7 @@ private:
         bool in_flight = false;
     };
 
-    bool make_ring(std::size_t buffer_size);
+    bool make_ring(const BlockLayout& layout);
     void submit(unsigned slot);
     bool start(unsigned slot);
     void wait_for(unsigned slot);
@@ -63,6 +68,7 @@ private:
     void lose_ring(int error);
 
     Slot slots_[kSlots];
+    unsigned slots_used_ = 0;
     // The slots in the order of their offsets: the first holds, or will
     // hold, the next block.
     unsigned order_[kSlots] = {};

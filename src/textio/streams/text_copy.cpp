@@ -45,11 +45,11 @@ void copy_text(TextInput& in, TextOutput& out, const CharMap& map, const CopyHoo
     }
 }
 
-void overlap_streams(TextInput& in, TextOutput& out) {
+void overlap_streams(TextInput& in, TextOutput& out, unsigned blocks_ahead) {
     BlockReader& reader = input_reader(in);
     if (worth_reading_ahead(reader)) {
         reserve_text_output(out, likely_document_size(reader));
         write_behind(out);
-        read_ahead(reader);
+        read_ahead(reader, blocks_ahead);
     }
 }

@@ -42,5 +42,6 @@ void copy_text(TextInput& in, TextOutput& out, const CharMap& map, const CopyHoo
 // and the input if it is more than a block (a smaller one is read in one
 // call, which a ring would only add to). Such an output file has room laid
 // out for its likely size first. The bytes are the same either way. Called
-// before the document is written.
-void overlap_streams(TextInput& in, TextOutput& out);
+// before the document is written, with how many blocks of the input to read
+// at once (textio/streams/read_ahead.h).
+void overlap_streams(TextInput& in, TextOutput& out, unsigned blocks_ahead);
