@@ -183,8 +183,8 @@ bool translate_utf8_windows(Utf8Place& at, const unsigned char* end, const unsig
     return true;
 }
 
-// Translates what is left, a window at most, a character at a time; false
-// where it stopped before what it does not write.
+// Translates what is left, less than a window and two bytes, a character
+// at a time; false where it stopped before what it does not write.
 template <typename L>
 bool translate_utf8_tail(Utf8Place& at, const unsigned char* end, const unsigned char* buffer, std::size_t byte_limit,
                          std::size_t char_limit, const CharMap& map, const Letters& letters) {
