@@ -21,6 +21,7 @@ struct Made {
     std::uint64_t lacked;
     std::uint64_t lacked_distinct;
     AfterText after;
+    std::vector<LackedCount> listed;
 };
 
 Made make_document(const std::string& bytes, bool decode_first) {
@@ -37,8 +38,10 @@ Made make_document(const std::string& bytes, bool decode_first) {
     close_text_output(out);
     close_text_input(input->in);
     EXPECT_FALSE(first_failure(outcome, out).failed);
-    return Made{read_file(document_name), outcome.reading, outcome.lacked, outcome.lacked_distinct,
-                outcome.after_ctrl_z};
+    return Made{
+        read_file(document_name), outcome.reading,
+        outcome.lacked,           outcome.lacked_distinct,
+        outcome.after_ctrl_z,     std::vector<LackedCount>(outcome.listed, outcome.listed + outcome.listed_count)};
 }
 
 // Where two documents first differ, with a little of each from there.
@@ -176,6 +179,42 @@ TEST(AsSaved, PlainTextWithoutTheDecoderMakesTheSameDocumentOfAnyText) {
     // More LFs than a lane of the count holds, then a byte that is no
     // character, whose line is told.
     expect_same_either_way(std::string(20000, '\n') + "\xC3\xA9\xC3x", "a line far down");
+}
+
+// Each of the first characters listed is counted each time it comes,
+// whichever way it is written: a letter of two bytes, one of three, each
+// again and again among others, in words and alone; those past the list
+// are counted in the whole alone.
+TEST(AsSaved, EachListedCharacterIsCountedEachTimeItComes) {
+    // Twelve letters Mac Roman lacks, U+0416 on, then U+65E5 on, which
+    // are listed in the order they first come.
+    std::vector<std::string> letters;
+    for (unsigned i = 0; i < 6; ++i) letters.push_back({'\xD0', static_cast<char>(0x96 + i)});
+    for (unsigned i = 0; i < 6; ++i) letters.push_back({'\xE6', '\x97', static_cast<char>(0xA5 + i)});
+    std::string text;
+    std::vector<std::uint64_t> counts(letters.size());
+    std::uint32_t state = 7;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        text += letters[i];
+        ++counts[i];
+    }
+    for (int i = 0; i < 5000; ++i) {
+        std::size_t which = (next_random(state) >> 8) % letters.size();
+        text += letters[which];
+        ++counts[which];
+        if (next_random(state) % 4 == 0) text += next_random(state) % 2 == 0 ? " " : ", ";
+    }
+    for (bool decode_first : {false, true}) {
+        Made made = make_document(text, decode_first);
+        ASSERT_EQ(made.listed.size(), 10u);
+        for (std::size_t i = 0; i < made.listed.size(); ++i) {
+            EXPECT_EQ(made.listed[i].count, counts[i]) << "listed " << i << ", decoded first: " << decode_first;
+        }
+        std::uint64_t all = 0;
+        for (std::uint64_t count : counts) all += count;
+        EXPECT_EQ(made.lacked, all);
+        EXPECT_EQ(made.lacked_distinct, 12u);
+    }
 }
 
 // A text read again in the fallback starts its escapes anew: the one made

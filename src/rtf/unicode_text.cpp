@@ -61,7 +61,7 @@ unsigned count_lacked(LackedCharacters& lacked, char32_t code, unsigned char fal
 
 void count_lacked_again(LackedCharacters& lacked, unsigned listed) {
     ++lacked.count_;
-    if (listed != LackedCharacters::kNotListed) ++lacked.listed_[listed].count;
+    ++lacked.listed_[listed].count;
 }
 
 namespace {
@@ -412,21 +412,15 @@ Written write_letters(Span span, const AvailableBuffer& buffer, UnicodeText& tex
         // that another follows, or a space and then another.
         if (!kCounted && is_lacked(letter) && letter.code < 0x800) {
             while (end - at >= 5 && dst < room_end) {
-                PlainLetter after = plain_letter_at(at + 2, 2, letters);
-                if (is_lacked(after)) {
-                    dst = put_lacked_letter(dst, letter, text, counts.paragraph);
-                    counts.high_bytes += 2;
-                    at += 2;
-                    letter = after;
-                    continue;
-                }
-                if (at[2] != ' ') break;
-                after = plain_letter_at(at + 3, 2, letters);
+                // The space is taken without a branch, as words end where
+                // no branch could foresee.
+                std::size_t space = at[2] == ' ' ? 1 : 0;
+                PlainLetter after = plain_letter_at(at + 2 + space, 2, letters);
                 if (!is_lacked(after)) break;
                 dst = put_lacked_letter(dst, letter, text, counts.paragraph);
                 counts.high_bytes += 2;
-                dst += put_mapped(dst, kRtfCharacters, ' ', counts.line_feeds);
-                at += 3;
+                dst += space * put_mapped(dst, kRtfCharacters, ' ', counts.line_feeds);
+                at += 2 + space;
                 letter = after;
             }
         } else if (!kCounted && is_lacked(letter)) {

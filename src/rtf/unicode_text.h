@@ -44,7 +44,9 @@ private:
 
     std::uint64_t count_ = 0;
     std::uint64_t distinct_ = 0;
-    LackedCount listed_[kListedMost] = {};
+    // One place more than are listed, where what is not listed is counted
+    // again without a branch, and never shown.
+    LackedCount listed_[kListedMost + 1] = {};
     unsigned listed_count_ = 0;
     // For the low six bits of a code, the first listed with them (its place
     // in listed_, from 1; 0 for none): most codes are found, or known not to

@@ -45,10 +45,14 @@ inline PlainLetter plain_letter_at(const unsigned char* at, std::size_t availabl
     if (available < 2) return PlainLetter{0, 0};
     unsigned pair = at[0] | (unsigned{at[1]} << 8);
     // A lead byte 110xxxxx, then 10xxxxxx; the overlong leads C0 and C1
-    // give codes below U+0080, which `letters` has no entry for.
-    if ((pair & 0xC0E0u) != 0x80C0u) return PlainLetter{0, 0};
+    // give codes below U+0080, which `letters` has no entry for. Any two
+    // bytes give a place in the table, and the test picks its entry or
+    // none without a branch of its own: where a word ends is no pattern a
+    // branch foresees.
     char32_t code = ((pair & 0x1Fu) << 6) | ((pair >> 8) & 0x3Fu);
-    return PlainLetter{code, letters.of[code]};
+    std::uint16_t entry = letters.of[code];
+    bool is_pair = (pair & 0xC0E0u) == 0x80C0u;
+    return PlainLetter{is_pair ? code : 0, is_pair ? entry : std::uint16_t{0}};
 }
 
 // A character of three bytes at `at`, as plain_letter_at reads one of two:
