@@ -3,8 +3,8 @@
 #include "rtf/rtf_writer.h"
 #include "textio/charsets/decoded_text.h"
 #include "textio/charsets/decoder.h"
+#include "textio/charsets/plain_utf8.h"
 #include "textio/charsets/utf16.h"
-#include "textio/charsets/utf8_to_mac_roman.h"
 #include "textio/translation/translation.h"
 #include "textio/translation/utf8_translation.h"
 
@@ -271,10 +271,7 @@ Written write_lacked(Span span, const AvailableBuffer& buffer, UnicodeText& text
         // translation.
         const unsigned char* stop =
             static_cast<std::size_t>(end - src) > kPlainStretchMost ? src + kPlainStretchMost : end;
-        for (; src != stop && *src != kSub; ++src) {
-            // The CR of a CR LF, in text that was not decoded, goes with its LF.
-            if (*src != '\r') dst = put_byte(dst, *src, text.paragraph, line_feeds);
-        }
+        for (; src != stop && *src != kSub; ++src) dst = put_byte(dst, *src, text.paragraph, line_feeds);
         if (src == stop) break;
     }
     auto bytes = static_cast<std::size_t>(dst - buffer.at);
@@ -387,8 +384,7 @@ __attribute__((noinline)) LackedRun write_three_byte_run(LackedRun run, const un
 }
 
 // Writes UTF-8 as it was read from the span's start, where that is a
-// character Mac Roman lacks, while it is plain text, as utf8_to_mac_roman.h
-// tells of, or characters of three bytes that need no decoder either: such
+// character Mac Roman lacks, while it is plain text (plain_utf8.h): such
 // characters, and what stands between them, ASCII and Mac Roman's letters.
 // A character is written once the one after it is known not to join it.
 // Stops before what the decoder must read, with the character before it;
@@ -473,18 +469,41 @@ void follow_direction(ParagraphDirection& paragraph, const unsigned char* bytes,
     }
 }
 
+// Where plain UTF-8 ends for the translation in a paragraph that runs
+// right to left: before its line end, CR LF or LF, which ends the
+// paragraph with more than the map writes. No CR that ends what is taken
+// waits on the byte after it.
+std::size_t before_right_to_left_end(Span span, const unsigned char** line_end) {
+    *line_end = static_cast<const unsigned char*>(std::memchr(span.bytes, '\n', span.size));
+    if (*line_end == nullptr) return span.size;
+    auto size = static_cast<std::size_t>(*line_end - span.bytes);
+    return size > 0 && span.bytes[size - 1] == '\r' ? size - 1 : size;
+}
+
 // Writes UTF-8 as it was read from the span's start while it is ASCII and
-// Mac Roman's characters, in one pass of the translation; not in a
-// paragraph that runs right to left, whose line end takes more than the
-// map writes. The source is told what was taken.
+// Mac Roman's characters, in one pass of the translation. In a paragraph
+// that runs right to left, that goes up to its line end, which is written
+// here too, where the limits leave room for it. The source is told what
+// was taken.
 Written write_plain(Span span, const AvailableBuffer& buffer, UnicodeText& text) {
-    if (text.paragraph == ParagraphDirection::RightToLeft) return Written{0, 0, 0};
-    Utf8Translated done = translate_utf8(span.bytes, span.size, buffer.at, buffer.bytes, buffer.chars, kRtfCharacters,
+    const unsigned char* line_end = nullptr;
+    std::size_t size =
+        text.paragraph == ParagraphDirection::RightToLeft ? before_right_to_left_end(span, &line_end) : span.size;
+    Utf8Translated done = translate_utf8(span.bytes, size, buffer.at, buffer.bytes, buffer.chars, kRtfCharacters,
                                          two_byte_letters(), three_byte_letters());
+    const bool counted = buffer.chars != kUncounted;
+    if (line_end != nullptr && done.consumed == size && done.bytes < buffer.bytes &&
+        (!counted || done.bytes - done.line_feeds < buffer.chars)) {
+        // The paragraph ends, and the next does not know its direction.
+        unsigned char* end = put_byte(buffer.at + done.bytes, '\n', text.paragraph, done.line_feeds);
+        done.bytes = static_cast<std::size_t>(end - buffer.at);
+        done.consumed = static_cast<std::size_t>(line_end + 1 - span.bytes);
+    } else {
+        follow_direction(text.paragraph, span.bytes, done.consumed);
+    }
     if (done.consumed == 0) return Written{0, 0, 0};
-    follow_direction(text.paragraph, span.bytes, done.consumed);
     pass_as_read(*text.source, PlainText{done.consumed, done.line_feeds, done.high_bytes});
-    return Written{done.bytes, buffer.chars == kUncounted ? 0 : done.bytes - done.line_feeds, done.consumed};
+    return Written{done.bytes, counted ? done.bytes - done.line_feeds : 0, done.consumed};
 }
 
 // A text handed out as read: its characters that Mac Roman lacks, and what

@@ -6,8 +6,7 @@
 // character that stands in for one a set cannot hold, means nothing else
 // here: a Ctrl-Z ends the text before it is decoded. A run of bytes that is
 // no character is the five bytes of kNotACharacter, which a document shows
-// as U+FFFD. A line ends with a single LF; the text holds no CR but where
-// it was not decoded (utf8_to_mac_roman.h), as the CR of a CR LF.
+// as U+FFFD. A line ends with a single LF; the text holds no CR.
 #pragma once
 
 #include <cstddef>

@@ -23,9 +23,9 @@ constexpr bool in_mac_roman(std::uint16_t entry) { return ((entry >> 8) & 3) == 
 constexpr bool without_fallback(std::uint16_t entry) { return ((entry >> 8) & 3) == 2; }
 constexpr bool starts_anew(std::uint16_t entry) { return (entry & 0x400) != 0; }
 
-// What utf8_to_mac_roman writes for a character, as the decoder would
-// write it, from its entry in the letters table: its entry in
-// TwoByteLetters.
+// What the plain part of UTF-8 (plain_utf8.h) says of a character, as the
+// decoder would write it, from its entry in the letters table: its entry
+// in TwoByteLetters.
 constexpr std::uint16_t plain_entry(std::uint16_t entry) {
     if (!starts_anew(entry)) return 0;
     if (in_mac_roman(entry)) return TwoByteLetters::kPlain | letter_byte(entry);

@@ -10,7 +10,7 @@
 #include "textio/charsets/code_page.h"
 #include "textio/charsets/decoded_text.h"
 #include "textio/charsets/normalization.h"
-#include "textio/charsets/utf8_to_mac_roman.h"
+#include "textio/charsets/plain_utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,7 +86,7 @@ public:
                             std::size_t room);
 
     // Where the plain part of a UTF-8 text goes without the decoder
-    // (utf8_to_mac_roman.h), the decoder is told of it, and counts its
+    // (plain_utf8.h), the decoder is told of it, and counts its
     // bytes, its lines and its bytes above 127 as its own.
     friend void pass_plain(Decoder& d, const PlainText& plain);
     // The text ended where decode_text was not told so: what it came to is

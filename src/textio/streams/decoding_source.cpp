@@ -29,12 +29,14 @@ constexpr std::size_t kDecodeWindowMost = 2048;
 // bytes of a text handed out as read, behind it.
 constexpr std::size_t kStretchRoom = kTextBlockSize / 4 * 3;
 static_assert(5 * kDecodeWindowMost + kDecodeRoomLeast < kStretchRoom, "the decoder's stretch fits");
-static_assert(kStretchRoom + kTranscodeStoresPast + kCutSearch + kRoomAfterBlock < kTextBlockSize,
+// Behind a stretch, the byte that marks its end, then the CR a stream may
+// put before the bytes that follow.
+constexpr std::size_t kStretchEndRoom = 2;
+static_assert(kStretchRoom + kStretchEndRoom + kCutSearch + kRoomAfterBlock < kTextBlockSize,
               "a text's last bytes fit behind it");
-static_assert(kTranscodeReadsPast <= kRoomAfterBlock, "the plain text reads within the room after a block");
 
 // Whether `at` begins a character that nothing before it can join: ASCII,
-// a letter of the plain text (utf8_to_mac_roman.h), or a character of three
+// a letter of the plain text (plain_utf8.h), or a character of three
 // bytes that needs no decoder either.
 bool starts_alone(const unsigned char* at, std::size_t available) {
     return *at < 0x80 || plain_letter_at(at, available, two_byte_letters()).entry != 0 ||
@@ -186,7 +188,7 @@ SourceBlock DecodingSource::next_as_read() {
     if (raw_ == left_) {
         // Bytes kept from the block before: handed out where the stream may
         // write around them.
-        bytes = text_.get() + kRoomBeforeBlock + kStretchRoom + kTranscodeStoresPast;
+        bytes = text_.get() + kRoomBeforeBlock + kStretchRoom + kStretchEndRoom;
         std::memcpy(bytes, raw_ + begin_, cut);
         begin_ += cut;
     } else {
@@ -207,35 +209,26 @@ SourceBlock DecodingSource::next_as_read() {
 DecodedStretch decode_next(DecodingSource& source, const unsigned char* at, std::size_t size) {
     DecodingSource& s = source;
     unsigned char* text = s.text_.get() + kRoomBeforeBlock;
-    Transcoded plain = utf8_to_mac_roman(at, size, text, kStretchRoom, two_byte_letters());
-    std::size_t consumed = plain.taken.consumed;
-    std::size_t produced = plain.size;
-    if (consumed > 0) {
-        pass_as_read(s, plain.taken);
-    } else {
-        // Where the plain text stops again where the decoder left off, it
-        // decodes more at once.
-        if (at == s.decoded_to_) s.decode_window_ = std::min(2 * s.decode_window_, kDecodeWindowMost);
-        std::size_t window = std::min(size, s.decode_window_);
-        Decoder::Step step{0, 0};
-        for (;;) {
-            step = decode_text(s.decoder_, at, window, at + window == s.text_end_, text, kStretchRoom);
-            // A character that the window cuts, or marks that run past it,
-            // take the rest of the block: its end cuts none.
-            if (step.consumed > 0 || decoder_state(s.decoder_) != DecoderState::Decoding || window == size) break;
-            window = size;
-        }
-        // Should the decoder still wait at the block's end, it is the text's
-        // end to it, so that the copy always goes on.
-        if (step.consumed == 0 && decoder_state(s.decoder_) == DecoderState::Decoding)
-            step = decode_text(s.decoder_, at, size, true, text, kStretchRoom);
-        consumed = step.consumed;
-        produced = step.produced;
-        s.decoded_to_ = at + consumed;
+    // Where the copy stops again where the decoder left off, the decoder
+    // decodes more at once.
+    if (at == s.decoded_to_) s.decode_window_ = std::min(2 * s.decode_window_, kDecodeWindowMost);
+    std::size_t window = std::min(size, s.decode_window_);
+    Decoder::Step step{0, 0};
+    for (;;) {
+        step = decode_text(s.decoder_, at, window, at + window == s.text_end_, text, kStretchRoom);
+        // A character that the window cuts, or marks that run past it, take
+        // the rest of the block: its end cuts none.
+        if (step.consumed > 0 || decoder_state(s.decoder_) != DecoderState::Decoding || window == size) break;
+        window = size;
     }
+    // Should the decoder still wait at the block's end, it is the text's end
+    // to it, so that the copy always goes on.
+    if (step.consumed == 0 && decoder_state(s.decoder_) == DecoderState::Decoding)
+        step = decode_text(s.decoder_, at, size, true, text, kStretchRoom);
+    s.decoded_to_ = at + step.consumed;
     // Whatever followed the stretch, it is not an LF that a CR could join.
-    text[produced] = 0;
-    return DecodedStretch{text, produced, consumed};
+    text[step.produced] = 0;
+    return DecodedStretch{text, step.produced, step.consumed};
 }
 
 void pass_as_read(DecodingSource& source, const PlainText& written) {

@@ -46,12 +46,10 @@ public:
     // read again.
     friend bool text_goes_on(const DecodingSource& source);
     // The text handed out as read from `at`, with `size` bytes of its block
-    // from there, as decoded text (textio/charsets/decoded_text.h), a
-    // stretch at a time: ASCII and Mac Roman's letters of two bytes that
-    // nothing before them can join, two chunks at a time, up to a letter
-    // Mac Roman lacks or the next character only the decoder reads
-    // (textio/charsets/utf8_to_mac_roman.h); from there, the decoder's text.
-    // Takes at least one byte; the stretch lasts until the next call.
+    // from there, decoded (textio/charsets/decoded_text.h) a stretch at a
+    // time, where the copy stopped before what only the decoder reads
+    // (textio/charsets/plain_utf8.h). Takes at least one byte; the stretch
+    // lasts until the next call.
     friend DecodedStretch decode_next(DecodingSource& source, const unsigned char* at, std::size_t size);
     // Where the copy wrote the plain text from where decode_next would
     // begin itself: the decoder takes it as decoded.

@@ -1,4 +1,4 @@
-// The translation of plain UTF-8 (textio/charsets/utf8_to_mac_roman.h),
+// The translation of plain UTF-8 (textio/charsets/plain_utf8.h),
 // written once for any width of chunk and built twice, as the translation
 // of a span is (translation_kernel.h), whose windows it shares: a window of
 // ASCII goes as it does there; in a window with bytes above 127, each
@@ -7,7 +7,7 @@
 // bytes.
 #pragma once
 
-#include "textio/charsets/utf8_to_mac_roman.h"
+#include "textio/charsets/plain_utf8.h"
 #include "textio/translation/translation_kernel.h"
 #include "textio/translation/utf8_translation.h"
 

@@ -3,13 +3,13 @@
 // made of, each written as the map writes its Mac Roman byte, each LF as CR
 // LF and the CR of each CR LF dropped, in one pass with no decoded text
 // between. It stops where the plain text does
-// (textio/charsets/utf8_to_mac_roman.h): before a character Mac Roman
+// (textio/charsets/plain_utf8.h): before a character Mac Roman
 // lacks, a Ctrl-Z, a CR alone and any other byte above 127 (a mark, a
 // character of four bytes, a stray byte), and before such a byte it leaves
 // the character before it to the decoder too.
 #pragma once
 
-#include "textio/charsets/utf8_to_mac_roman.h"
+#include "textio/charsets/plain_utf8.h"
 #include "textio/translation/char_map.h"
 #include "textio/translation/contract.h"
 #include "textio/translation/vector_width.h"

@@ -4,10 +4,7 @@
 // and most Chinese and Japanese are made of, need no decoder. Here is how
 // such a character is read; the translation of plain UTF-8
 // (textio/translation/utf8_translation.h) and the copy (rtf/unicode_text.h)
-// write them. This also writes ASCII and Mac Roman's letters of two bytes
-// as decoded text (decoded_text.h), a chunk at a time, for where the
-// translation does not go, and stops where the decoder must read on, or at
-// a letter Mac Roman lacks.
+// write them; the decoder reads the rest.
 #pragma once
 
 #include <cstddef>
@@ -94,25 +91,3 @@ struct PlainText {
     std::size_t lines;
     std::size_t high_bytes;
 };
-
-struct Transcoded {
-    PlainText taken;
-    std::size_t size;  // Mac Roman bytes written
-};
-
-// The most that utf8_to_mac_roman stores past the room it is given, and
-// reads past the bytes.
-constexpr std::size_t kTranscodeStoresPast = 64;
-constexpr std::size_t kTranscodeReadsPast = 32;
-
-// Writes bytes[0, size) into out[0, room) as decoded text: ASCII as it is,
-// CR LF too, and each character of two bytes that `letters` has in Mac
-// Roman as its byte. Stops before a letter Mac Roman lacks, a Ctrl-Z, a CR
-// alone and any other byte above 127; before such a byte, which a mark may
-// be, it also leaves the character before it to the decoder. Where the room
-// ends, it stops before ASCII, or before a letter. The bytes after `size`
-// must be readable, and the first is never an LF that a CR at the end could
-// join; the end must cut no character and come before nothing that can join
-// the last.
-Transcoded utf8_to_mac_roman(const unsigned char* bytes, std::size_t size, unsigned char* out, std::size_t room,
-                             const TwoByteLetters& letters);
