@@ -197,16 +197,17 @@ bool take_direction(ParagraphDirection& paragraph, Direction direction) {
 }
 
 // Writes a Mac Roman byte through the map, with what it tells of its
-// paragraph's direction; an LF ends the paragraph. Returns the end.
+// paragraph's direction; an LF ends the paragraph. Returns the end. The
+// direction is followed without a branch on the byte, as where a line
+// ends and where a word first tells its direction follow no pattern a
+// branch could foresee.
 inline unsigned char* put_byte(unsigned char* dst, unsigned char byte, ParagraphDirection& paragraph,
                                std::size_t& line_feeds) {
     dst += put_mapped(dst, kRtfCharacters, byte, line_feeds);
-    if (byte == '\n') {
-        if (paragraph == ParagraphDirection::RightToLeft) dst = put_words(dst, kParagraphAgain);
-        paragraph = ParagraphDirection::NotYetKnown;
-    } else if (paragraph == ParagraphDirection::NotYetKnown) {
-        take_direction(paragraph, byte_direction(byte));
-    }
+    bool line_end = byte == '\n';
+    if (line_end & (paragraph == ParagraphDirection::RightToLeft)) dst = put_words(dst, kParagraphAgain);
+    bool tells = (paragraph == ParagraphDirection::NotYetKnown) & kMacRomanDirections.left_to_right[byte];
+    paragraph = line_end ? ParagraphDirection::NotYetKnown : tells ? ParagraphDirection::LeftToRight : paragraph;
     return dst;
 }
 

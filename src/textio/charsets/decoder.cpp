@@ -694,9 +694,11 @@ Decoder::Step decode_text(Decoder& d, const unsigned char* bytes, std::size_t si
     return step;
 }
 
-char32_t mac_roman_character(unsigned char byte) { return byte < 0x80 ? byte : kMacRomanHigh[byte - 0x80]; }
+namespace {
 
-Direction direction_of(char32_t code) {
+constexpr char32_t mac_roman_code(unsigned char byte) { return byte < 0x80 ? byte : kMacRomanHigh[byte - 0x80]; }
+
+constexpr Direction direction_in_table(char32_t code) {
     if (code >= kCodePoints) return Direction::Neither;
     switch ((letter_of(code) >> 12) & 3) {
     case 1: return Direction::LeftToRight;
@@ -704,5 +706,22 @@ Direction direction_of(char32_t code) {
     default: return Direction::Neither;
     }
 }
+
+constexpr MacRomanDirections make_mac_roman_directions() {
+    MacRomanDirections directions{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        Direction direction = direction_in_table(mac_roman_code(static_cast<unsigned char>(byte)));
+        directions.left_to_right[byte] = direction == Direction::LeftToRight;
+    }
+    return directions;
+}
+
+}  // namespace
+
+char32_t mac_roman_character(unsigned char byte) { return mac_roman_code(byte); }
+
+Direction direction_of(char32_t code) { return direction_in_table(code); }
+
+constexpr MacRomanDirections kMacRomanDirections = make_mac_roman_directions();
 
 bool named_by_code_point(char32_t code) { return code >= kCodePoints || (letter_of(code) & 0x800) != 0; }

@@ -153,6 +153,12 @@ char32_t mac_roman_character(unsigned char byte);
 // right (L), right to left (R and AL), or neither.
 enum class Direction { Neither, LeftToRight, RightToLeft };
 Direction direction_of(char32_t code);
+// For each Mac Roman byte, whether its character runs left to right. Mac
+// Roman has none that runs right to left.
+struct MacRomanDirections {
+    bool left_to_right[256];
+};
+extern const MacRomanDirections kMacRomanDirections;
 // Whether a character, named alone in a message, is better named by its
 // code point: a mark, which would sit on what comes before it; a space, a
 // control, or one that is not seen at all.
