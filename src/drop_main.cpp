@@ -22,10 +22,8 @@ constexpr FontFace kFont = FontFace::Courier;
 #else
 constexpr FontFace kFont = FontFace::Times;
 #endif
-#if defined(SCRIVLET_DROP_COURIER) && !defined(SCRIVLET_UTF8_COMMAND)
-constexpr const char* kFontName = "Courier";
-#elif !defined(SCRIVLET_UTF8_COMMAND)
-constexpr const char* kFontName = "Times-Roman";
+#if !defined(SCRIVLET_UTF8_COMMAND)
+constexpr const char* kFontName = kFont == FontFace::Courier ? "Courier" : "Times-Roman";
 #endif
 
 #if defined(SCRIVLET_UTF8_COMMAND)

@@ -176,8 +176,10 @@ __attribute__((noinline)) unsigned char* put_lacked(unsigned char* at, LackedCha
     return at + escape.size;
 }
 
-// The direction of a Mac Roman byte.
-Direction byte_direction(unsigned char byte) { return direction_of(mac_roman_character(byte)); }
+// The direction of a Mac Roman byte, which never runs right to left.
+Direction byte_direction(unsigned char byte) {
+    return kMacRomanDirections.left_to_right[byte] ? Direction::LeftToRight : Direction::Neither;
+}
 
 constexpr std::string_view kRightToLeftParagraph = "\\rtlpar\\qr\\rtlch ";
 
@@ -556,9 +558,10 @@ Written write_of_any(void* state, Span span, const AvailableBuffer& buffer) {
 
 void start_counting(LackedCharacters& lacked) {
     // Marks are only made where a character was lacked.
-    for (std::unique_ptr<std::uint64_t[]>& seen : lacked.seen_) {
-        if (!seen || lacked.count_ == 0) continue;
-        std::memset(seen.get(), 0, LackedCharacters::kPlaneWords * sizeof(std::uint64_t));
+    if (lacked.count_ > 0) {
+        for (std::unique_ptr<std::uint64_t[]>& seen : lacked.seen_) {
+            if (seen) std::memset(seen.get(), 0, LackedCharacters::kPlaneWords * sizeof(std::uint64_t));
+        }
     }
     lacked.count_ = lacked.distinct_ = 0;
     lacked.listed_count_ = 0;

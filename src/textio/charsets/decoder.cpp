@@ -716,6 +716,15 @@ constexpr MacRomanDirections make_mac_roman_directions() {
     return directions;
 }
 
+constexpr bool mac_roman_runs_right_to_left_nowhere() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (direction_in_table(mac_roman_code(static_cast<unsigned char>(byte))) == Direction::RightToLeft)
+            return false;
+    }
+    return true;
+}
+static_assert(mac_roman_runs_right_to_left_nowhere(), "a Mac Roman byte's direction is one MacRomanDirections holds");
+
 }  // namespace
 
 char32_t mac_roman_character(unsigned char byte) { return mac_roman_code(byte); }
