@@ -179,6 +179,7 @@ TEST(Utf8Translation, StopsWhereTheDecoderMustReadWithTheCharacterBeforeWhatMayJ
         {"ab\xC3 z", 1},                  // a lead byte alone
         {"ab\x80 z", 1},                  // a byte that follows a lead
         {"ab\xD0\x96 z", 2},              // a letter Mac Roman lacks
+        {"a\r\nb\xD0\x96\r\n z", 4},      // the same between line ends
         {"ab\x1A z", 2},                  // Ctrl-Z
         {"ab\r z", 2},                    // a CR alone
         {"ab\r", 2},                      // a CR that ends the span
@@ -195,8 +196,10 @@ TEST(Utf8Translation, StopsWhereTheDecoderMustReadWithTheCharacterBeforeWhatMayJ
             if (c.taken == 0 && c.text[0] == 'a') taken = before;
             Steps steps = translated_in_steps(text, SIZE_MAX, kUncounted);
             EXPECT_EQ(steps.consumed, taken) << '"' << c.text << "\" after " << before;
-            EXPECT_EQ(steps.written, document_of(text.substr(0, steps.consumed)))
-                << '"' << c.text << "\" after " << before;
+            std::string taken_text = text.substr(0, steps.consumed);
+            EXPECT_EQ(steps.written, document_of(taken_text)) << '"' << c.text << "\" after " << before;
+            EXPECT_EQ(steps.line_feeds, count_of(taken_text, '\n')) << '"' << c.text << "\" after " << before;
+            EXPECT_EQ(steps.high_bytes, count_high(taken_text)) << '"' << c.text << "\" after " << before;
         }
     }
 }

@@ -35,6 +35,16 @@ constexpr std::uint16_t plain_entry(std::uint16_t entry) {
 constexpr TwoByteLetters make_two_byte_letters() {
     TwoByteLetters letters{};
     for (char32_t code = 0x80; code < 0x800; ++code) letters.of[code] = plain_entry(letter_of(code));
+    for (unsigned first = 0; first < 0x80; ++first) {
+        if (first == kCR || first == kCtrlZ) continue;
+        for (auto& byte : letters.mac_roman_of[first]) byte = static_cast<unsigned char>(first);
+    }
+    for (unsigned first = 0xC0; first < 0xE0; ++first) {
+        for (unsigned low = 0; low < 0x40; ++low) {
+            std::uint16_t entry = letters.of[((first & 0x1Fu) << 6) | low];
+            if ((entry & TwoByteLetters::kPlain) != 0) letters.mac_roman_of[first][low] = letter_byte(entry);
+        }
+    }
     return letters;
 }
 constexpr TwoByteLetters kTwoByteLetters = make_two_byte_letters();

@@ -10,14 +10,21 @@
 #include <cstddef>
 #include <cstdint>
 
-// For each code point below U+0800 that normalization begins afresh
-// before, so that nothing before it can join it: its Mac Roman byte, or,
+// `of`: for each code point below U+0800 that normalization begins afresh
+// before, so that nothing before it can join it, its Mac Roman byte, or,
 // where Mac Roman lacks it, its fallback's (textio/charsets/decoded_text.h);
 // 0 for any other.
+// `mac_roman_of`, for the translation: by a character's first byte and the
+// low six bits of the byte after it, the character's byte in Mac Roman.
+// That is each byte of ASCII itself, and a letter's Mac Roman byte where
+// the byte after its lead goes on it; 0 for any other character, for ASCII
+// that ends the plain text (a CR, a Ctrl-Z), and for a NUL. 16 KB, where
+// a table by both whole bytes would take 64.
 struct TwoByteLetters {
     static constexpr std::uint16_t kPlain = 0x100;
     static constexpr std::uint16_t kLacked = 0x200;
     std::uint16_t of[0x800];
+    unsigned char mac_roman_of[0x100][0x40];
 };
 
 // The same for each code point from U+0800 to U+FFFF, by blocks of 128:
@@ -50,6 +57,13 @@ inline PlainLetter plain_letter_at(const unsigned char* at, std::size_t availabl
     std::uint16_t entry = letters.of[code];
     bool is_pair = (pair & 0xC0E0u) == 0x80C0u;
     return PlainLetter{is_pair ? code : 0, is_pair ? entry : std::uint16_t{0}};
+}
+
+// The Mac Roman byte of the character that begins at `at`, with a byte
+// after it, as TwoByteLetters::mac_roman_of gives it: right only where
+// the byte after a lead goes on it.
+inline unsigned char mac_roman_at(const unsigned char* at, const TwoByteLetters& letters) {
+    return letters.mac_roman_of[at[0]][at[1] & 0x3F];
 }
 
 // A character of three bytes at `at`, as plain_letter_at reads one of two:

@@ -88,25 +88,81 @@ bool has_stop(const unsigned char* src) {
     return L::movemask(stops) != 0;
 }
 
-// Writes a window that holds bytes above 127, or a stop, an escape at a
-// time, as walk_escapes does. Moves `at` past the window, or past a
-// character that begins in it and ends after it; false where it stopped,
-// with `at` at the stop.
+// A window with letters as masks of 64 bits: the CRs that an LF follows,
+// the byte after the window too; the LFs; and the bytes whose second bit
+// is set, which among those above 127 are the leads 11xxxxxx, not the
+// bytes 10xxxxxx that go on them.
+struct LetterMasks {
+    std::uint64_t dropped;
+    std::uint64_t lfs;
+    std::uint64_t second_bits;
+};
+
 template <typename L>
-bool walk_letters(Utf8Place& at, std::uint64_t escapes, const unsigned char* end, const CharMap& map,
+LetterMasks letter_masks(const unsigned char* src) {
+    std::uint64_t crs = 0;
+    LetterMasks masks{0, 0, 0};
+    for (std::size_t i = 0; i < kWindow; i += L::kWidth) {
+        typename L::Bytes chunk = load<L>(src + i);
+        crs |= L::movemask(chunk == splat<L>(kCR)) << i;
+        masks.lfs |= L::movemask(chunk == splat<L>(kLF)) << i;
+        masks.second_bits |= L::movemask(chunk + chunk) << i;
+    }
+    masks.dropped = crs & ((masks.lfs >> 1) | (std::uint64_t{src[kWindow] == kLF} << (kWindow - 1)));
+    return masks;
+}
+
+// A window's escapes and its bytes above 127, as masks of 64 bits.
+struct WindowBits {
+    std::uint64_t escapes;
+    std::uint64_t high;
+};
+
+// Writes a window that holds bytes above 127, or a stop, an escape at a
+// time, as walk_escapes does. Moves `at` past the window, or
+// past a character that begins in it and ends after it; false where it
+// stopped, with `at` at the stop. ASCII and the letters of two bytes that
+// Mac Roman has take one path, one table's byte each, with no branch
+// between them: which comes next follows the text, and no branch foresees
+// it. From anything else on, a character of three bytes, a NUL or a stop,
+// the rest goes a character at a time.
+template <typename L>
+bool walk_letters(Utf8Place& at, WindowBits bits, const unsigned char* end, const CharMap& map,
                   const Letters& letters) {
     const unsigned char* const src = at.src;
     unsigned char* dst = at.dst;
-    std::size_t line_feeds = at.line_feeds;
-    std::size_t high_bytes = at.high_bytes;
-    std::uint64_t dropped = crs_of_line_ends<L>(src);
-    std::uint64_t after_dropped = dropped << 1;
+    const LetterMasks masks = letter_masks<L>(src);
+    std::uint64_t after_dropped = masks.dropped << 1;
+    std::uint64_t leads = bits.high & masks.second_bits;
+    std::uint64_t goes_on = bits.high & ~masks.second_bits;
+    // The byte after a lead is taken with it, and is no escape of its own:
+    // so the loop runs once for each character, as often as the text
+    // foresees.
+    std::uint64_t left = bits.escapes & ~masks.dropped & ~(leads << 1);
     unsigned done = 0;
     bool stopped = false;
-    for (std::uint64_t left = escapes & ~dropped; left != 0; left &= left - 1) {
+    // The one path, where the byte after each lead goes on it, as
+    // mac_roman_at asks. A lead in the window's last byte is left to the
+    // loop after it.
+    if ((leads << 1 & ~goes_on) == 0 && leads >> (kWindow - 1) == 0) {
+        // Read here, not through `letters` in the loop, which the stores
+        // may alias.
+        const TwoByteLetters& two = letters.two;
+        for (; left != 0; left &= left - 1) {
+            auto bit = static_cast<unsigned>(__builtin_ctzll(left));
+            unsigned char c = mac_roman_at(src + bit, two);
+            if (c == 0) break;
+            dst += bit - done - ((after_dropped >> bit) & 1);
+            dst += store_encoded<L>(dst, map, c);
+            done = bit + 1 + (src[bit] >> 7);
+            store_window<L>(dst, src + done);
+        }
+    }
+    for (; left != 0; left &= left - 1) {
         auto bit = static_cast<unsigned>(__builtin_ctzll(left));
         dst += bit - done - ((after_dropped >> bit) & 1);
         unsigned char c = src[bit];
+        unsigned size = 1;
         if (c < 0x80) {
             // A CR here is one no LF follows.
             if (c == kCtrlZ || c == kCR) {
@@ -114,38 +170,40 @@ bool walk_letters(Utf8Place& at, std::uint64_t escapes, const unsigned char* end
                 done = bit;
                 break;
             }
-            dst += store_encoded<L>(dst, map, c);
-            line_feeds += map.line_feeds[c];
-            store_window<L>(dst, src + bit + 1);
-            done = bit + 1;
-            continue;
+        } else {
+            PlainLetter letter =
+                plain_character_at(src + bit, static_cast<std::size_t>(end - src - bit), letters.two, letters.three);
+            if (!in_mac_roman(letter)) {
+                stopped = true;
+                done = bit;
+                break;
+            }
+            c = byte_of(letter);
+            size = static_cast<unsigned>(size_of(letter));
+            // The third byte of a character of three, where it is in the
+            // window; the second is no escape already.
+            left &= ~((std::uint64_t{4} * (size - 2)) << bit);
         }
-        PlainLetter letter =
-            plain_character_at(src + bit, static_cast<std::size_t>(end - src - bit), letters.two, letters.three);
-        if (!in_mac_roman(letter)) {
-            stopped = true;
-            done = bit;
-            break;
-        }
-        auto size = static_cast<unsigned>(size_of(letter));
-        dst += store_encoded<L>(dst, map, byte_of(letter));
-        store_window<L>(dst, src + bit + size);
-        high_bytes += size;
+        dst += store_encoded<L>(dst, map, c);
         done = bit + size;
-        // The bytes that go on it, none past the window.
-        left &= ~((std::uint64_t{2} | std::uint64_t{4} * (size - 2)) << bit);
+        store_window<L>(dst, src + done);
     }
-    at.line_feeds = line_feeds;
-    at.high_bytes = high_bytes;
     if (stopped) {
+        // The line ends and the bytes above 127 before the stop.
+        std::uint64_t taken = (std::uint64_t{1} << done) - 1;
+        at.line_feeds += L::popcount(masks.lfs & taken);
+        at.high_bytes += L::popcount(bits.high & taken);
         at.src = src + done;
         at.dst = dst;
         return false;
     }
-    // A CR that ends the window goes with the LF that begins the next.
+    // Past the window too, where a character that begins in it ends after
+    // it. A CR that ends the window goes with the LF that begins the next.
     unsigned next = done > kWindow ? done : static_cast<unsigned>(kWindow);
+    at.line_feeds += L::popcount(masks.lfs);
+    at.high_bytes += L::popcount(bits.high) + (next - kWindow);
     at.src = src + next;
-    at.dst = dst + (next - done) - (dropped >> (kWindow - 1));
+    at.dst = dst + (next - done) - (masks.dropped >> (kWindow - 1));
     return true;
 }
 
@@ -160,23 +218,22 @@ bool translate_utf8_windows(Utf8Place& at, const unsigned char* end, const unsig
     const LiteralTest<L> literal_test = literal_test_of<L>(map);
     while (end - at.src >= static_cast<std::ptrdiff_t>(kWindow + 2) &&
            !limits_reached<true>(static_cast<std::size_t>(at.dst - buffer), at.line_feeds, byte_limit, char_limit)) {
-        std::uint64_t escapes = 0;
-        std::uint64_t high = 0;
+        WindowBits bits{0, 0};
         for (std::size_t i = 0; i < kWindow; i += L::kWidth) {
             typename L::Bytes chunk = load<L>(at.src + i);
-            escapes |= escape_bits<L>(literal_test, chunk) << i;
-            high |= L::movemask(chunk) << i;
+            bits.escapes |= escape_bits<L>(literal_test, chunk) << i;
+            bits.high |= L::movemask(chunk) << i;
             store<L>(at.dst + i, chunk);
         }
-        if (escapes == 0) {
+        if (bits.escapes == 0) {
             at.src += kWindow;
             at.dst += kWindow;
-        } else if (high == 0 && !has_stop<L>(at.src)) {
+        } else if (bits.high == 0 && !has_stop<L>(at.src)) {
             // Stored and tested again, where the translation of a span
             // begins a window.
             at.dst = copy_window<L, true>(at.src, at.dst, map, literal_test, at.line_feeds);
             at.src += kWindow;
-        } else if (!walk_letters<L>(at, escapes, end, map, letters)) {
+        } else if (!walk_letters<L>(at, bits, end, map, letters)) {
             return false;
         }
     }
