@@ -179,16 +179,10 @@ unsigned char* walk_escapes(const unsigned char* src, unsigned char* dst, std::u
     return dst + (kWindow - at) - (dropped >> (kWindow - 1));
 }
 
-// Writes one window of characters at `dst`; returns the end.
+// Writes the escapes of a window stored whole at `dst`; returns the end.
 template <typename L, bool kCountsChars>
-unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const CharMap& map,
-                           const LiteralTest<L>& literal_test, std::size_t& line_feeds) {
-    std::uint64_t escapes = 0;
-    for (std::size_t i = 0; i < kWindow; i += L::kWidth) {
-        typename L::Bytes chunk = load<L>(src + i);
-        escapes |= escape_bits<L>(literal_test, chunk) << i;
-        store<L>(dst + i, chunk);
-    }
+unsigned char* write_escapes(const unsigned char* src, unsigned char* dst, std::uint64_t escapes, const CharMap& map,
+                             std::size_t& line_feeds) {
     // Most windows of prose hold a line end, so this branch is well
     // predicted either way.
     if (escapes == 0) return dst + kWindow;
@@ -219,6 +213,19 @@ unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const C
     }
     store_window<L>(dst, to);
     return dst + (kWindow - 1 - last);
+}
+
+// Writes one window of characters at `dst`; returns the end.
+template <typename L, bool kCountsChars>
+unsigned char* copy_window(const unsigned char* src, unsigned char* dst, const CharMap& map,
+                           const LiteralTest<L>& literal_test, std::size_t& line_feeds) {
+    std::uint64_t escapes = 0;
+    for (std::size_t i = 0; i < kWindow; i += L::kWidth) {
+        typename L::Bytes chunk = load<L>(src + i);
+        escapes |= escape_bits<L>(literal_test, chunk) << i;
+        store<L>(dst + i, chunk);
+    }
+    return write_escapes<L, kCountsChars>(src, dst, escapes, map, line_feeds);
 }
 
 constexpr std::size_t smaller(std::size_t a, std::size_t b) { return a < b ? a : b; }

@@ -79,13 +79,15 @@ Utf8Place stop_before(Utf8Place at, const unsigned char* start, const unsigned c
 // where the translation stops.
 template <typename L>
 bool has_stop(const unsigned char* src) {
-    typename L::Bytes stops = splat<L>(0);
+    std::uint64_t lone_crs = 0;
+    typename L::Bytes ctrl_zs = splat<L>(0);
     for (std::size_t i = 0; i < kWindow; i += L::kWidth) {
         typename L::Bytes chunk = load<L>(src + i);
-        typename L::Bytes lone_crs = (chunk == splat<L>(kCR)) & ~(load<L>(src + i + 1) == splat<L>(kLF));
-        stops |= lone_crs | (chunk == splat<L>(kCtrlZ));
+        // As masks of bits: a negated vector comparison costs GCC a blend.
+        lone_crs |= (L::movemask(chunk == splat<L>(kCR)) & ~L::movemask(load<L>(src + i + 1) == splat<L>(kLF))) << i;
+        ctrl_zs |= chunk == splat<L>(kCtrlZ);
     }
-    return L::movemask(stops) != 0;
+    return (lone_crs | L::movemask(ctrl_zs)) != 0;
 }
 
 // A window with letters as masks of 64 bits: the CRs that an LF follows,
@@ -119,13 +121,13 @@ struct WindowBits {
 };
 
 // Writes a window that holds bytes above 127, or a stop, an escape at a
-// time, as walk_escapes does. Moves `at` past the window, or
-// past a character that begins in it and ends after it; false where it
-// stopped, with `at` at the stop. ASCII and the letters of two bytes that
-// Mac Roman has take one path, one table's byte each, with no branch
-// between them: which comes next follows the text, and no branch foresees
-// it. From anything else on, a character of three bytes, a NUL or a stop,
-// the rest goes a character at a time.
+// time, as walk_escapes does. Moves `at` past the window, or past a
+// character that begins in it and ends after it; false where it stopped,
+// with `at` at the stop. ASCII and the letters of two bytes that Mac Roman
+// has take one path, one table's byte each, with no branch between them:
+// which comes next follows the text, and no branch foresees it. From
+// anything else on, a character of three bytes, a NUL or a stop, the rest
+// goes a character at a time.
 template <typename L>
 bool walk_letters(Utf8Place& at, WindowBits bits, const unsigned char* end, const CharMap& map,
                   const Letters& letters) {
@@ -229,9 +231,7 @@ bool translate_utf8_windows(Utf8Place& at, const unsigned char* end, const unsig
             at.src += kWindow;
             at.dst += kWindow;
         } else if (bits.high == 0 && !has_stop<L>(at.src)) {
-            // Stored and tested again, where the translation of a span
-            // begins a window.
-            at.dst = copy_window<L, true>(at.src, at.dst, map, literal_test, at.line_feeds);
+            at.dst = write_escapes<L, true>(at.src, at.dst, bits.escapes, map, at.line_feeds);
             at.src += kWindow;
         } else if (!walk_letters<L>(at, bits, end, map, letters)) {
             return false;
