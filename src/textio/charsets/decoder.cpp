@@ -717,23 +717,19 @@ constexpr Direction direction_in_table(char32_t code) {
     }
 }
 
+// Not constexpr: the table, made at compile time, does not compile where a
+// Mac Roman byte runs right to left, which it cannot hold.
+void refuse_right_to_left_byte() {}
+
 constexpr MacRomanDirections make_mac_roman_directions() {
     MacRomanDirections directions{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         Direction direction = direction_in_table(mac_roman_code(static_cast<unsigned char>(byte)));
+        if (direction == Direction::RightToLeft) refuse_right_to_left_byte();
         directions.left_to_right[byte] = direction == Direction::LeftToRight;
     }
     return directions;
 }
-
-constexpr bool mac_roman_runs_right_to_left_nowhere() {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        if (direction_in_table(mac_roman_code(static_cast<unsigned char>(byte))) == Direction::RightToLeft)
-            return false;
-    }
-    return true;
-}
-static_assert(mac_roman_runs_right_to_left_nowhere(), "a Mac Roman byte's direction is one MacRomanDirections holds");
 
 }  // namespace
 
